@@ -1,0 +1,1 @@
+tal_test(testkit_test)
