@@ -1,0 +1,7 @@
+# Tests of the BBS file readers, the utilities' exchange files and the drop
+# monitor.
+tal_test(hostfiles_test LIBS tal_hostfiles)
+tal_test(exchange_test LIBS tal_hostfiles)
+if(TARGET tal_monitor)
+  tal_test(monitor_rules_test LIBS tal_monitor)
+endif()
