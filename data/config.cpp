@@ -1,0 +1,253 @@
+#include "data/config.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string_view>
+
+#include "console/doserrors.h"
+#include "console/dosnames.h"
+#include "console/files.h"
+#include "console/strings.h"
+#include "console/system.h"
+
+#ifndef TAL_SCRAMBLE_KEY
+#error "TAL_SCRAMBLE_KEY (24 hex digits) must be defined by the build"
+#endif
+
+namespace tal {
+namespace {
+
+// The key is a build setting so that all three programs carry the same
+// value; a malformed setting stops the build here.
+constexpr std::string_view kKeyHex = TAL_SCRAMBLE_KEY;
+
+constexpr int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+constexpr bool KeyHexValid(std::string_view hex) {
+  if (hex.size() != 2 * kConfigKeySize) return false;
+  for (char c : hex) {
+    if (HexDigit(c) < 0) return false;
+  }
+  return true;
+}
+static_assert(KeyHexValid(kKeyHex), "TAL_SCRAMBLE_KEY must be exactly 24 hex digits");
+
+constexpr std::array<unsigned char, kConfigKeySize> ParseKey(std::string_view hex) {
+  std::array<unsigned char, kConfigKeySize> key{};
+  for (std::size_t i = 0; i < kConfigKeySize; ++i) {
+    key[i] = static_cast<unsigned char>(HexDigit(hex[2 * i]) * 16 + HexDigit(hex[2 * i + 1]));
+  }
+  return key;
+}
+
+constexpr std::array<unsigned char, kConfigKeySize> kKey = ParseKey(kKeyHex);
+
+// value cut or padded with blanks to width.
+std::string Fit(const std::string& value, std::size_t width) {
+  std::string out = value.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
+std::string Cut(const std::string& block, std::size_t offset, std::size_t width) {
+  std::string out = offset < block.size() ? block.substr(offset, width) : std::string();
+  out.resize(width, ' ');
+  return out;
+}
+
+std::string WithSlash(const std::string& dir) {
+  if (dir.empty() || dir.back() == '/') return dir;
+  return dir + "/";
+}
+
+// Sets the layer's error number from errno of a system call on path.
+void FailErrno(int err, const std::string& path) { SetCondition(ConditionForErrno(err, path)); }
+
+// Removes the temporary file after a failed step, keeping that step's
+// error number.
+void DiscardTemp(const std::string& temp) {
+  const int code = DosErrorCode();
+  ::unlink(temp.c_str());
+  SetDosError(code);
+}
+
+// Forces the temporary file's bytes to the disk before it replaces the
+// configuration, so a crash cannot leave an empty TALLIVOS.CFG behind.
+bool SyncFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    FailErrno(errno, path);
+    return false;
+  }
+  bool ok = ::fsync(fd) == 0;
+  int err = errno;
+  ::close(fd);
+  if (!ok) FailErrno(err, path);
+  return ok;
+}
+
+}  // namespace
+
+const std::array<unsigned char, kConfigKeySize>& ConfigScrambleKey() { return kKey; }
+
+void ScrambleConfig(std::string& block) {
+  Scramble(block, std::string(kKey.begin(), kKey.end()));
+}
+
+void UnscrambleConfig(std::string& block) { ScrambleConfig(block); }
+
+ConfigRecord MakeDefaultConfig(const std::string& wildcatDir) {
+  ConfigRecord r;
+  r.wildcatDir = WithSlash(wildcatDir);
+  r.bulletinPath = r.wildcatDir + "BULLET/BULL1.BBS";
+  r.viewerPath = r.wildcatDir + "PAGEVIEW.EXE";
+  return r;
+}
+
+std::string ComposeConfig(const ConfigRecord& r) {
+  std::string block;
+  block.reserve(kConfigRecordSize);
+  block += Fit(r.wildcatDir, kConfigPathWidth);
+  block += Fit(r.screenWriteMode, 1);
+  block += Fit(r.messageConference, kConfigMessageConferenceWidth);
+  block += Fit(r.networkMode, 1);
+  block += Fit(r.combineLogs, 1);
+  block += Fit(r.sysopRef, kConfigSysopRefWidth);
+  block += Fit(r.reserved, kConfigReservedWidth);
+  block += Fit(r.bulletinPath, kConfigPathWidth);
+  block += Fit(r.viewerPath, kConfigPathWidth);
+  block += Fit(r.resetDays, kConfigResetDaysWidth);
+  block += Fit(r.bulletinPages, 1);
+  block.resize(kConfigRecordSize, ' ');
+  return block;
+}
+
+ConfigRecord ParseConfig(const std::string& block) {
+  ConfigRecord r;
+  r.wildcatDir = TrimBlanks(Cut(block, kConfigWildcatDirOffset, kConfigPathWidth));
+  r.screenWriteMode = Cut(block, kConfigScreenWriteModeOffset, 1);
+  r.messageConference = Cut(block, kConfigMessageConferenceOffset, kConfigMessageConferenceWidth);
+  r.networkMode = Cut(block, kConfigNetworkModeOffset, 1);
+  r.combineLogs = Cut(block, kConfigCombineLogsOffset, 1);
+  r.sysopRef = Cut(block, kConfigSysopRefOffset, kConfigSysopRefWidth);
+  r.reserved = Cut(block, kConfigReservedOffset, kConfigReservedWidth);
+  r.bulletinPath = TrimBlanks(Cut(block, kConfigBulletinPathOffset, kConfigPathWidth));
+  r.viewerPath = TrimBlanks(Cut(block, kConfigViewerPathOffset, kConfigPathWidth));
+  r.resetDays = Cut(block, kConfigResetDaysOffset, kConfigResetDaysWidth);
+  r.bulletinPages = Cut(block, kConfigBulletinPagesOffset, 1);
+  return r;
+}
+
+bool ReadConfigBlock(const std::string& programDir, std::string& block) {
+  int handle = -1;
+  FileOpenShared(programDir + kConfigFileName, 0, 4, handle);
+  if (handle == -1) return false;
+  std::string buffer(kConfigRecordSize, ' ');
+  FileGet(handle, buffer);
+  if (DosErrorFlag()) {
+    const int code = DosErrorCode();
+    FileClose(handle);
+    SetDosError(code);
+    return false;
+  }
+  FileClose(handle);
+  if (DosErrorFlag()) return false;
+  UnscrambleConfig(buffer);
+  block = std::move(buffer);
+  return true;
+}
+
+bool ReadConfig(const std::string& programDir, ConfigRecord& record) {
+  std::string block;
+  if (!ReadConfigBlock(programDir, block)) return false;
+  record = ParseConfig(block);
+  return true;
+}
+
+bool ConfigValid(const ConfigRecord& record) {
+  return FileExists(record.wildcatDir + "WILDCAT.EXE") != 0;
+}
+
+bool WriteConfig(const std::string& programDir, const ConfigRecord& record) {
+  std::string block = ComposeConfig(record);
+  ScrambleConfig(block);
+  // The name the readers find: an existing file whose name differs only in
+  // case is the one to replace.
+  const std::string target = ResolveName(programDir + kConfigFileName);
+  const std::string temp = programDir + "TALCF" + std::to_string(::getpid()) + ".TMP";
+
+  FileCreate(temp);
+  if (DosErrorFlag()) {
+    DiscardTemp(temp);
+    return false;
+  }
+  int handle = -1;
+  FileOpenShared(temp, 1, 4, handle);
+  if (handle == -1) {
+    DiscardTemp(temp);
+    return false;
+  }
+  FilePut(handle, block);
+  if (DosErrorFlag()) {
+    const int code = DosErrorCode();
+    FileClose(handle);
+    SetDosError(code);
+    DiscardTemp(temp);
+    return false;
+  }
+  FileClose(handle);
+  if (DosErrorFlag() || !SyncFile(temp)) {
+    DiscardTemp(temp);
+    return false;
+  }
+  if (std::rename(temp.c_str(), target.c_str()) != 0) {
+    FailErrno(errno, target);
+    DiscardTemp(temp);
+    return false;
+  }
+  SetDosError(0);
+  return true;
+}
+
+int OpenMode(const ConfigRecord& record) { return record.networkMode == "Y" ? 16 : 0; }
+
+int ConfigNumber(const std::string& field) {
+  int value = 0;
+  for (char c : field) {
+    if (c == ' ') continue;
+    if (c < '0' || c > '9') break;
+    if (value < 100000000) value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+std::string MessageConferenceField(int conference) {
+  return Fit(std::to_string(conference), kConfigMessageConferenceWidth);
+}
+
+std::string ResetDaysField(int days) {
+  if (days < 0) days = 0;
+  if (days > 999) days = 999;
+  std::string digits = std::to_string(days);
+  return std::string(kConfigResetDaysWidth - digits.size(), ' ') + digits;
+}
+
+std::string BulletinPagesField(const std::string& entered) {
+  char last = '0';
+  for (char c : entered) {
+    if (c == ' ') continue;
+    if (c < '0' || c > '9') break;
+    last = c;
+  }
+  return std::string(1, last);
+}
+
+}  // namespace tal
