@@ -57,8 +57,8 @@ long FileLength(int handle);
 // -1 at end of file, else 0 (-1 also on failure).
 int FileEof(int handle);
 // The next line, without its CR LF and without a Ctrl-Z that ends it.
-// bufferLength is the longest line accepted: a longer line gives its first
-// bufferLength bytes and "Buffer too small"; at the end of the file the
+// A line must be shorter than bufferLength: a longer one gives its first
+// bufferLength bytes and "Buffer too small". At the end of the file the
 // result is "" with "Input past end"; bufferLength < 1 gives "Buffer too small".
 std::string FileLineInput(int handle, int bufferLength);
 // The same with the buffer's length as the limit.

@@ -1,0 +1,2 @@
+# Tests of the file, directory and system layer.
+tal_test(files_test LIBS tal_files)
