@@ -90,6 +90,19 @@ bool ConsoleIsTerminal();
 // Does nothing on the memory back-end.
 void UpdateScreen();
 
+// Hands the terminal to an outside program that draws on it (a viewer) and
+// takes it back afterwards, repainting the page. Nothing on the memory
+// back-end. ConsoleSuspended does both around a scope.
+void SuspendConsole();
+void ResumeConsole();
+class ConsoleSuspended {
+ public:
+  ConsoleSuspended() { SuspendConsole(); }
+  ~ConsoleSuspended() { ResumeConsole(); }
+  ConsoleSuspended(const ConsoleSuspended&) = delete;
+  ConsoleSuspended& operator=(const ConsoleSuspended&) = delete;
+};
+
 // Puts the page back to its start state (blank cells in attribute 7, cursor
 // at (1,1), visible, default shape, teletype colour 7 on 0, clock stopped).
 void ResetScreen();

@@ -1,0 +1,344 @@
+#include "console/terminal.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/cp437.h"
+
+namespace tal {
+
+bool TermCanPosition(std::string_view term) {
+  if (term.empty()) return false;
+  static constexpr std::array<std::string_view, 9> kNoCursor = {
+      "dumb", "unknown", "network", "dialup", "glasstty", "printer", "lpr", "tty33", "emacs"};
+  for (std::string_view name : kNoCursor) {
+    if (term == name) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Renderer
+
+Renderer::Renderer(ColourDepth depth) : depth_(depth) {}
+
+void Renderer::Invalidate() { valid_ = false; }
+
+void Renderer::SetTerminalSize(int rows, int cols) {
+  if (rows != termRows_ || cols != termCols_) {
+    termRows_ = rows;
+    termCols_ = cols;
+    valid_ = false;
+  }
+}
+
+void Renderer::MoveTo(int row, int col, std::string& out) {
+  out += "\x1b[";
+  if (row != 1 || col != 1) {
+    out += std::to_string(row);
+    if (col != 1) {
+      out += ';';
+      out += std::to_string(col);
+    }
+  }
+  out += 'H';
+  row_ = row;
+  col_ = col;
+}
+
+void Renderer::Render(const Frame& frame, std::string& out) {
+  if (!valid_) {
+    // Clear in the default colours so that a terminal larger than the page
+    // shows nothing beside it; every cell is then sent.
+    out += "\x1b[0m\x1b[2J";
+    attr_ = -1;
+    row_ = col_ = -1;
+  }
+  const int rows = std::min(kScreenRows, termRows_);
+  const int cols = std::min(kScreenCols, termCols_);
+  for (int r = 1; r <= rows; ++r) {
+    for (int c = 1; c <= cols; ++c) {
+      const std::size_t i = static_cast<std::size_t>((r - 1) * kScreenCols + (c - 1));
+      const Cell cell = frame.cells[i];
+      if (valid_ && shown_.cells[i] == cell) continue;
+      if (cursorShown_ != 0) {
+        out += "\x1b[?25l";  // no cursor flicker across the update
+        cursorShown_ = 0;
+      }
+      if (row_ != r || col_ != c) MoveTo(r, c, out);
+      const int attr = CellAttr(cell);
+      if (attr != attr_) {
+        out += "\x1b[";
+        out += AttrToSgr(attr, depth_);
+        out += 'm';
+        attr_ = attr;
+      }
+      AppendUtf8(out, Cp437ToUnicode(CellChar(cell)));
+      // After the last column the terminal holds a pending wrap (tmux, xterm
+      // and the Linux console defer it), so the bottom-right cell does not
+      // scroll; the cursor position is then taken as unknown.
+      if (c == termCols_) {
+        row_ = col_ = -1;
+      } else {
+        ++col_;
+      }
+    }
+  }
+  shown_.cells = frame.cells;
+  valid_ = true;
+
+  if (frame.cursorVisible) {
+    const int shape = frame.cursorTall ? 2 : 4;  // DECSCUSR steady block / underline
+    if (shape != shape_) {
+      out += "\x1b[";
+      out += std::to_string(shape);
+      out += " q";
+      shape_ = shape;
+    }
+    if (row_ != frame.cursorRow || col_ != frame.cursorCol) {
+      MoveTo(frame.cursorRow, frame.cursorCol, out);
+    }
+    if (cursorShown_ != 1) {
+      out += "\x1b[?25h";
+      cursorShown_ = 1;
+    }
+  } else if (cursorShown_ != 0) {
+    out += "\x1b[?25l";
+    cursorShown_ = 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Terminal device
+
+namespace terminal {
+namespace {
+
+constexpr int kIn = STDIN_FILENO;
+constexpr int kOut = STDOUT_FILENO;
+
+// What undoes everything Open and EnableMouse set; written from signal
+// handlers, so it is a constant.
+constexpr char kLeave[] =
+    "\x1b[0m\x1b[?1002l\x1b[?1006l\x1b[?2004l\x1b[0 q\x1b[?25h\x1b[?1049l";
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?2004h\x1b[?25l";
+constexpr char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";
+
+struct termios g_saved;
+struct termios g_raw;
+volatile sig_atomic_t g_open = 0;     // Open succeeded and Close has not run
+volatile sig_atomic_t g_inRaw = 0;    // the terminal is in raw mode now
+volatile sig_atomic_t g_redraw = 0;
+volatile sig_atomic_t g_mouse = 0;
+bool g_atexit = false;
+
+constexpr std::array<int, 11> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS,
+                                          SIGFPE, SIGILL, SIGABRT, SIGTSTP, SIGCONT};
+std::array<struct sigaction, kSignals.size()> g_oldActions;
+struct sigaction g_oldWinch;
+
+void WriteAll(const char* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(kOut, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        struct pollfd pfd = {kOut, POLLOUT, 0};
+        ::poll(&pfd, 1, 100);
+        continue;
+      }
+      return;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+// Async-signal-safe: write() and tcsetattr() only.
+void LeaveRaw() {
+  if (!g_inRaw) return;
+  WriteAll(kLeave, sizeof kLeave - 1);
+  ::tcsetattr(kIn, TCSADRAIN, &g_saved);
+  g_inRaw = 0;
+}
+
+void EnterRaw() {
+  ::tcsetattr(kIn, TCSADRAIN, &g_raw);
+  WriteAll(kEnter, sizeof kEnter - 1);
+  if (g_mouse) WriteAll(kMouseOn, sizeof kMouseOn - 1);
+  g_inRaw = 1;
+  g_redraw = 1;
+}
+
+int SignalIndex(int sig) {
+  for (std::size_t i = 0; i < kSignals.size(); ++i) {
+    if (kSignals[i] == sig) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void OnSignal(int sig) {
+  const int saved = errno;
+  if (sig == SIGTSTP) {
+    // Stopped from outside: give the shell a sane terminal, stop, and come
+    // back in raw mode on SIGCONT (handled below).
+    LeaveRaw();
+    ::signal(SIGTSTP, SIG_DFL);
+    ::raise(SIGTSTP);
+    errno = saved;
+    return;
+  }
+  if (sig == SIGCONT) {
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGTSTP, &sa, nullptr);
+    if (g_open && !g_inRaw) EnterRaw();
+    errno = saved;
+    return;
+  }
+  LeaveRaw();
+  g_open = 0;
+  const int i = SignalIndex(sig);
+  if (i >= 0) ::sigaction(sig, &g_oldActions[static_cast<std::size_t>(i)], nullptr);
+  // A fault re-runs the faulting instruction on return and meets the previous
+  // handler (or the default action) there, with its real context.
+  if (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL) {
+    errno = saved;
+    return;
+  }
+  ::raise(sig);
+  errno = saved;
+}
+
+void OnWinch(int) { g_redraw = 1; }
+
+void AtExit() {
+  LeaveRaw();
+  g_open = 0;
+}
+
+void EnsureUtf8Locale() {
+  // Only the character type: numbers and dates of the other layers keep
+  // the C conventions.
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset == nullptr || std::strcmp(codeset, "UTF-8") != 0) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+  }
+}
+
+}  // namespace
+
+bool Open() {
+  if (g_open) return true;
+  if (!::isatty(kIn) || !::isatty(kOut)) return false;
+  if (::tcgetattr(kIn, &g_saved) != 0) return false;
+  EnsureUtf8Locale();
+  g_raw = g_saved;
+  g_raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF);
+  g_raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  g_raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  g_raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  g_raw.c_cflag |= CS8;
+  g_raw.c_cc[VMIN] = 1;
+  g_raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(kIn, TCSADRAIN, &g_raw) != 0) return false;
+  g_open = 1;
+  g_inRaw = 1;
+  g_mouse = 0;
+  WriteAll(kEnter, sizeof kEnter - 1);
+
+  if (!g_atexit) {
+    std::atexit(AtExit);
+    g_atexit = true;
+  }
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  for (std::size_t i = 0; i < kSignals.size(); ++i) {
+    ::sigaction(kSignals[i], &sa, &g_oldActions[i]);
+  }
+  struct sigaction wa {};
+  wa.sa_handler = OnWinch;
+  sigemptyset(&wa.sa_mask);
+  ::sigaction(SIGWINCH, &wa, &g_oldWinch);
+  g_redraw = 1;
+  return true;
+}
+
+void Close() {
+  if (!g_open) return;
+  LeaveRaw();
+  g_open = 0;
+  for (std::size_t i = 0; i < kSignals.size(); ++i) {
+    ::sigaction(kSignals[i], &g_oldActions[i], nullptr);
+  }
+  ::sigaction(SIGWINCH, &g_oldWinch, nullptr);
+}
+
+bool IsOpen() { return g_open != 0; }
+
+void Write(std::string_view bytes) { WriteAll(bytes.data(), bytes.size()); }
+
+bool Read(std::string& out, int timeoutMs) {
+  struct pollfd pfd = {kIn, POLLIN, 0};
+  const int r = ::poll(&pfd, 1, timeoutMs);
+  if (r < 0) return errno == EINTR;
+  if (r == 0) return true;
+  if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL) && !(pfd.revents & POLLIN)) return false;
+  char buf[4096];
+  const ssize_t n = ::read(kIn, buf, sizeof buf);
+  if (n < 0) return errno == EINTR || errno == EAGAIN;
+  if (n == 0) return false;
+  out.append(buf, static_cast<std::size_t>(n));
+  return true;
+}
+
+bool Size(int& rows, int& cols) {
+  struct winsize ws {};
+  if (::ioctl(kOut, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+  rows = ws.ws_row;
+  cols = ws.ws_col;
+  return true;
+}
+
+bool TakeRedrawRequest() {
+  if (!g_redraw) return false;
+  g_redraw = 0;
+  return true;
+}
+
+void EnableMouse(bool on) {
+  g_mouse = on ? 1 : 0;
+  if (!g_inRaw) return;
+  if (on) {
+    WriteAll(kMouseOn, sizeof kMouseOn - 1);
+  } else {
+    constexpr char kOff[] = "\x1b[?1002l\x1b[?1006l";
+    WriteAll(kOff, sizeof kOff - 1);
+  }
+}
+
+void Suspend() {
+  if (g_open) LeaveRaw();
+}
+
+void Resume() {
+  if (g_open && !g_inRaw) EnterRaw();
+}
+
+}  // namespace terminal
+}  // namespace tal
