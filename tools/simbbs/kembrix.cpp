@@ -1,5 +1,7 @@
 #include "tools/simbbs/kembrix.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <optional>
 
@@ -53,6 +55,12 @@ std::optional<std::string> ReadName(const std::string& cwd) {
   return io::Trim(text->substr(0, end == std::string::npos ? text->size() : end));
 }
 
+// Checked before the lock is taken, so that a call naming a wrong directory
+// leaves nothing behind in it.
+bool DatabasePresent(const std::string& dir) {
+  return ::access((dir + userdb::kFileName).c_str(), F_OK) == 0;
+}
+
 int LoadUsers(const std::string& dir, std::vector<User>& users) {
   std::optional<std::string> text = io::ReadWhole(dir + userdb::kFileName);
   if (!text) return kExitNoDatabase;
@@ -66,6 +74,7 @@ int SaveUsers(const std::string& dir, const std::vector<User>& users) {
 }
 
 int LookUp(const Request& r, const std::string& cwd) {
+  if (!DatabasePresent(r.dir)) return kExitNoDatabase;
   userdb::Lock lock(r.dir);
   std::vector<User> users;
   if (int code = LoadUsers(r.dir, users); code != kExitOk) return code;
@@ -79,6 +88,7 @@ int LookUp(const Request& r, const std::string& cwd) {
 }
 
 int Delete(const Request& r, const std::string& cwd) {
+  if (!DatabasePresent(r.dir)) return kExitNoDatabase;
   userdb::Lock lock(r.dir);
   std::vector<User> users;
   if (int code = LoadUsers(r.dir, users); code != kExitOk) return code;
@@ -93,6 +103,7 @@ int Delete(const Request& r, const std::string& cwd) {
 // The record file must hold 62 lines ending in CR LF; the user is found by
 // the record number on line 1, and every field is replaced, trimmed.
 int Update(const Request& r, const std::string& cwd) {
+  if (!DatabasePresent(r.dir)) return kExitNoDatabase;
   userdb::Lock lock(r.dir);
   std::vector<User> users;
   if (int code = LoadUsers(r.dir, users); code != kExitOk) return code;
@@ -125,6 +136,7 @@ int Post(const Request& r, const std::string& cwd) {
   if (!text) return kExitBadExchange;
   std::vector<std::string> lines = io::SplitCrLf(*text);
   if (lines.size() < kMessageLines) return kExitBadExchange;
+  if (!DatabasePresent(r.dir)) return kExitNoDatabase;
   {
     userdb::Lock lock(r.dir);
     std::vector<User> users;
