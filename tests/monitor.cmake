@@ -2,6 +2,5 @@
 # monitor.
 tal_test(hostfiles_test LIBS tal_hostfiles)
 tal_test(exchange_test LIBS tal_hostfiles)
-if(TARGET tal_monitor)
-  tal_test(monitor_rules_test LIBS tal_monitor)
-endif()
+tal_test(monitor_rules_test LIBS tal_monitor)
+tal_test(monitor_window_test LIBS tal_monitor)

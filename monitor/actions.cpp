@@ -1,0 +1,178 @@
+#include "monitor/actions.h"
+
+#include <random>
+
+#include "console/files.h"
+#include "console/strings.h"
+#include "console/system.h"
+#include "data/dbase.h"
+#include "data/hostfiles.h"
+#include "data/kembrix.h"
+#include "monitor/drop_update.h"
+#include "monitor/notice.h"
+#include "monitor/run.h"
+
+namespace tal {
+namespace {
+
+constexpr size_t kThresholdsAt = 11;
+constexpr size_t kHeaderAt = 0;
+constexpr size_t kCommentAt = 8;
+constexpr size_t kMessageAt = 16;
+constexpr size_t kNewProfileAt = 24;
+constexpr size_t kBaseNameWidth = 8;
+constexpr size_t kNewProfileWidth = 10;
+
+const std::string kLogPrefix = "           --> ";
+
+long SecondsSinceMidnight() {
+  std::string now = TimeText();  // HH:MM:SS
+  return NumericValue(now.substr(0, 2)) * 3600 + NumericValue(now.substr(3, 2)) * 60 +
+         NumericValue(now.substr(6, 2));
+}
+
+void Report(RunContext& run, const std::string& logText, const std::string& screenText,
+            int attr = kAttrStatus) {
+  WriteLog(run, kLogPrefix + logText);
+  run.window.Print(screenText, attr);
+}
+
+StepEnd WriteBack(RunContext& run) {
+  const std::string kMessage = "Error updating user record";
+  if (!WriteUserFile(kUserFile, run.user)) return FailRun(run, FailKind::kSystem, kMessage);
+  int result = RunProgram(run.wildcatDir + kUserUtility,
+                          std::vector<std::string>{"/U", run.wildcatDir});
+  if (result != 0) return FailRun(run, FailKind::kPlain, kMessage);
+  return StepEnd::kGoOn;
+}
+
+}  // namespace
+
+ActionPlan PlanFromRecord(std::string_view recordView, int count) {
+  std::string record(recordView);
+  record.resize(kProfileRecordLength, ' ');
+  ActionPlan plan;
+  plan.deleteAt2 = record.substr(kThresholdsAt, 2);
+  plan.disableAt2 = record.substr(kThresholdsAt + 2, 2);
+  plan.deleteAt = static_cast<int>(NumericValue(plan.deleteAt2));
+  plan.disableAt = static_cast<int>(NumericValue(plan.disableAt2));
+  size_t at = kFirstActionAt + static_cast<size_t>(count - 1) * kActionEntryWidth;
+  plan.header = TrimBlanks(record.substr(at + kHeaderAt, kBaseNameWidth));
+  plan.comment = TrimBlanks(record.substr(at + kCommentAt, kBaseNameWidth));
+  plan.message = TrimBlanks(record.substr(at + kMessageAt, kBaseNameWidth));
+  plan.newProfile = TrimBlanks(record.substr(at + kNewProfileAt, kNewProfileWidth));
+  return plan;
+}
+
+Decision Decide(int count, int deleteAt, int disableAt, bool hasNewProfile) {
+  Decision d;
+  if (deleteAt != 0 && count >= deleteAt) {
+    d.deleteUser = true;
+    return d;
+  }
+  d.disableUser = disableAt != 0 && count >= disableAt;
+  d.changeProfile = hasNewProfile;
+  d.writeBack = d.disableUser || d.changeProfile;
+  return d;
+}
+
+std::string ResolveFileName(const std::string& programDir, const std::string& name,
+                            const std::string& extension, const std::function<double()>& random) {
+  const std::string none(kNotApplicable);
+  if (name.empty() || name == none) return none;
+  std::string candidate = name + extension;
+  int matches = FileCount(programDir + candidate);
+  if (matches <= 0) return none;
+  if (matches == 1) return candidate;
+  std::vector<std::string> names(static_cast<size_t>(matches) + 1, std::string(12, ' '));
+  names[0] = programDir + candidate;
+  ReadDirectory(names);
+  int pick = static_cast<int>(random() * matches) + 1;
+  if (pick < 1) pick = 1;
+  if (pick > matches) pick = matches;
+  return TrimBlanks(names[static_cast<size_t>(pick)]);
+}
+
+StepEnd ApplyActions(RunContext& run) {
+  int count = run.drop.count;
+  std::string key = FitText(run.user.Get(kFieldProfile), kProfileKeyWidth);
+  std::string notConfigured = "Profile " + TrimBlanks(key) + " not configured";
+
+  std::int32_t recordNumber = 0;
+  {
+    Index profiles;
+    int status = IndexOpen(profiles, run.programDir + "TALLIVOS.NDX", run.openMode);
+    if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error opening [TALLIVOS.NDX]", status);
+    status = IndexLocate(profiles, key, kLocateExact, recordNumber);
+    IndexClose(profiles);
+    if (status != kDbOk) return FailRun(run, FailKind::kPlain, notConfigured);
+  }
+  int status = TableOpen(run.profileTable, run.programDir + "TALLIVOS.DBF", run.openMode);
+  if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error opening [TALLIVOS.DBF]", status);
+  std::string record;
+  if (RecordRead(run.profileTable, recordNumber, record) != kDbOk) {
+    return FailRun(run, FailKind::kPlain, notConfigured);
+  }
+
+  ActionPlan plan = PlanFromRecord(record, count);
+  plan.messageMode = RecordNumberValue(run.user.Get(kFieldRecordNumber)) > kMaxDisplayFileNumber;
+
+  std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(SecondsSinceMidnight() + count));
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  auto random = [&] {
+    double r = uniform(generator);
+    return r < 1.0 ? r : 0.0;
+  };
+  if (plan.messageMode) {
+    plan.messageFile = ResolveFileName(run.programDir, plan.message, ".IMP", random);
+  } else {
+    plan.headerFile = ResolveFileName(run.programDir, plan.header, ".HDR", random);
+    plan.commentFile = ResolveFileName(run.programDir, plan.comment, ".CMT", random);
+  }
+
+  run.userChanged = false;
+  WriteLog(run, "      Action taken:");
+  Decision decision = Decide(count, plan.deleteAt, plan.disableAt, !plan.newProfile.empty());
+
+  if (decision.deleteUser) {
+    int result = RunProgram(run.wildcatDir + kUserUtility,
+                            std::vector<std::string>{"/D", run.wildcatDir});
+    if (result == 0) {
+      Report(run, "Delete user ............. YES", "Delete user ............. YES");
+    } else {
+      Report(run, "Delete user ............. ERROR", "Delete user ............. ERROR", kAttrError);
+    }
+    // Nothing follows a delete attempt: the account is gone or in an
+    // unknown state, and the bulletin is still regenerated.
+    return StepEnd::kHandled;
+  }
+  Report(run, "Delete user ............. BYPASS", "Delete user ............. BYPASS");
+
+  if (decision.disableUser) {
+    run.user.Set(kFieldDisabled, "YES");
+    run.userChanged = true;
+    Report(run, "Disable user ............ YES", "Disable user ............ YES");
+  } else {
+    Report(run, "Disable user ............ BYPASS", "Disable user ............ BYPASS");
+  }
+
+  if (decision.changeProfile) {
+    run.user.Set(kFieldProfile, plan.newProfile);
+    run.userChanged = true;
+    Report(run, "Change profile .......... " + plan.newProfile,
+           "Change profile .......... " + plan.newProfile);
+  } else {
+    Report(run, "Change profile .......... BYPASS", "Change profile .......... BYPASS");
+  }
+
+  StepEnd end = DeliverNotice(run, plan);
+  if (end != StepEnd::kGoOn) return end;
+
+  if (run.userChanged) {
+    end = WriteBack(run);
+    if (end != StepEnd::kGoOn) return end;
+  }
+  return StepEnd::kHandled;
+}
+
+}  // namespace tal

@@ -1,0 +1,133 @@
+#include "monitor/drop_update.h"
+
+#include <cstdio>
+
+#include "console/system.h"
+#include "data/dbase.h"
+#include "data/hostfiles.h"
+#include "monitor/run.h"
+
+namespace tal {
+
+std::string OrdinalText(int n) {
+  int last = n % 10;
+  bool teen = n % 100 >= 11 && n % 100 <= 13;
+  if (!teen && last == 1) return "'st time the user drop carrier";
+  if (!teen && last == 2) return "'nd times the user drop carrier";
+  if (!teen && last == 3) return "'rd times the user drop carrier";
+  return "'th times the user drop carrier";
+}
+
+std::string FitText(std::string_view text, size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+
+std::string RightAligned(long value, size_t width) {
+  std::string digits = std::to_string(value);
+  if (digits.size() >= width) return digits;
+  return std::string(width - digits.size(), ' ') + digits;
+}
+
+namespace {
+
+std::string TwoDigits(int n) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", n);
+  return text;
+}
+
+}  // namespace
+
+CountStep CountKnownCaller(int oldCount, long previousDay, long today, long resetDays,
+                           std::string_view previousDate) {
+  CountStep step;
+  step.logLines.push_back("      The last time user drop carrier was on " + std::string(previousDate));
+  if (today > previousDay + resetDays) {
+    step.logLines.push_back("      User number of drops was reset to 1");
+    step.count = 1;
+    return step;
+  }
+  int n = oldCount + 1;
+  if (n > kMaxDrops) {
+    step.count = kMaxDrops;
+    step.logLines.push_back("      The user has drop carrier more than 99 times");
+  } else {
+    step.count = n;
+    step.logLines.push_back("      This is the " + std::to_string(n) + OrdinalText(n));
+  }
+  return step;
+}
+
+StepEnd UpdateDropRecord(RunContext& run) {
+  int status = TableOpen(run.dropTable, run.programDir + "DROPUSER.DBF", run.openMode);
+  if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error opening [DROPUSER.DBF]", status);
+  status = IndexOpen(run.dropNames, run.programDir + "DROPUSER.NDX", run.openMode);
+  if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error opening [DROPUSER.NDX]", status);
+  status = IndexOpen(run.dropCounts, run.programDir + "DRPCOUNT.NDX", run.openMode);
+  // The message names the index by its old file name; sysops' notes and
+  // scripts search for it.
+  if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error opening [DROPUSR2.NDX]", status);
+
+  // From the find to the last key change no other monitor may touch the
+  // caller's record or keys: two nodes counting the same caller at once
+  // would otherwise both read the old count and one drop would be lost.
+  LockScope lock;
+  status = lock.Hold(run.dropTable, &run.dropNames, &run.dropCounts);
+  if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error updating [DROPUSER.DBF]", status);
+
+  std::string key = FitText(run.callerName, kDropNameWidth);
+  std::int32_t recordNumber = 0;
+  bool found = IndexLocate(run.dropNames, key, kLocateExact, recordNumber) == kDbOk;
+
+  std::string todayDate = DateText();
+  long today = DateToNum(todayDate);
+  run.drop.resetDate = NumToDate(static_cast<int>(today + run.resetDays));
+  run.drop.newCaller = !found;
+
+  if (!found) {
+    recordNumber = 0;
+    run.drop.count = 1;
+    run.drop.lastDropDate = todayDate;
+    WriteLog(run, "      This is the first time the user drop carrier");
+  } else {
+    std::string record;
+    status = RecordRead(run.dropTable, recordNumber, record);
+    if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error reading [DROPUSER.DBF]", status);
+    record.resize(kDropRecordLength, ' ');
+    long previousDay = NumericValue(record.substr(kDropDayAt, kDropDayWidth));
+    run.drop.lastDropDate = NumToDate(static_cast<int>(previousDay));
+    std::string oldCountKey = record.substr(kDropCountAt, kDropCountWidth) +
+                              record.substr(kDropNameAt, kDropNameWidth);
+    status = IndexDeleteKey(run.dropCounts, oldCountKey, recordNumber);
+    if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error updating [DRPCOUNT.NDX]", status);
+    int oldCount = static_cast<int>(NumericValue(record.substr(kDropCountAt, kDropCountWidth)));
+    CountStep step = CountKnownCaller(oldCount, previousDay, today, run.resetDays,
+                                      run.drop.lastDropDate);
+    for (const std::string& line : step.logLines) WriteLog(run, line);
+    run.drop.count = step.count;
+  }
+  run.drop.count2 = TwoDigits(run.drop.count);
+
+  run.window.Print("Number of Drop Carrier(s): " + run.drop.count2);
+  run.window.Print("Date of last drop: " + run.drop.lastDropDate);
+
+  std::string record = " " + key + RightAligned(today, kDropDayWidth) + run.drop.count2;
+  status = RecordWrite(run.dropTable, recordNumber, record);
+  if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error updating [DROPUSER.DBF]", status);
+  status = IndexAddKey(run.dropCounts, run.drop.count2 + key, recordNumber);
+  if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error updating [DRPCOUNT.NDX]", status);
+  if (!found) {
+    status = IndexAddKey(run.dropNames, key, recordNumber);
+    if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error updating [DROPUSER.NDX]", status);
+  }
+  lock.Release();
+
+  CloseTableEscalating(run.dropTable);
+  IndexClose(run.dropNames);
+  IndexClose(run.dropCounts);
+  return StepEnd::kGoOn;
+}
+
+}  // namespace tal

@@ -1,0 +1,209 @@
+#include "monitor/run.h"
+
+#include <cstdio>
+
+#include "console/files.h"
+#include "console/screen.h"
+#include "console/strings.h"
+#include "console/system.h"
+#include "data/config.h"
+#include "data/hostfiles.h"
+#include "monitor/actions.h"
+#include "monitor/drop_update.h"
+
+namespace tal {
+namespace {
+
+constexpr int kAccessWrite = 1;
+constexpr int kAccessReadWrite = 2;
+constexpr int kDenyNone = 4;
+
+// Fills the configuration values of the run; false with the layer error set
+// when TALLIVOS.CFG cannot be opened, read or closed.
+bool LoadConfiguration(RunContext& run) {
+  ConfigRecord config;
+  if (!ReadConfig(run.programDir, config)) return false;
+  run.wildcatDir = TrimBlanks(config.wildcatDir);
+  run.openMode = OpenMode(config);
+  run.combineLogs = config.combineLogs == "Y";
+  run.messageConference = config.messageConference;
+  run.sysopRef = TrimBlanks(config.sysopRef);
+  run.bulletinPath = TrimBlanks(config.bulletinPath);
+  run.resetDays = ConfigNumber(config.resetDays);
+  run.bulletinPages = ConfigNumber(config.bulletinPages);
+  return true;
+}
+
+// The node mark: true when the log's size differs from the size stored for
+// the node (and the new size is stored). Table statuses are not examined: a
+// missing table or record only means the mark never matches.
+bool LogGrew(RunContext& run) {
+  long node = NumericValue(run.nodeText);
+  long size = FileSize(run.wildcatDir + run.activityLogName);
+  Table marks;
+  TableOpen(marks, run.programDir + "NODEMARK.DBF", run.openMode);
+  std::string record;
+  long mark = 0;
+  if (RecordRead(marks, static_cast<std::int32_t>(node), record) == kDbOk) {
+    record.resize(10, ' ');
+    mark = NumericValue(record.substr(1, 9));
+  }
+  if (mark == size) {
+    TableClose(marks, kCloseStrict);
+    return false;
+  }
+  std::int32_t recordNumber = static_cast<std::int32_t>(node);
+  RecordWrite(marks, recordNumber, " " + RightAligned(size, 9));
+  TableClose(marks, kCloseStrict);
+  return true;
+}
+
+void OpenRunLog(RunContext& run) {
+  std::string path = run.wildcatDir +
+                     (run.combineLogs ? run.activityLogName : MonitorLogName(run.nodeText));
+  if (!FileExists(path)) FileCreate(path);
+  int handle = -1;
+  FileOpenShared(path, kAccessReadWrite, kDenyNone, handle);
+  if (handle == -1) return;
+  run.runLog = handle;
+  FileSeek(handle, FileLength(handle));
+  std::string date = DateText();
+  WriteLog(run, LogRuleLine());
+  WriteLog(run, ActivateLine(TimeText(), LogDatePrefix(date, run.combineLogs), run.callerName));
+}
+
+StepEnd LookUpUser(RunContext& run) {
+  if (!WriteNameFile(kNameFile, run.callerName)) {
+    return FailRun(run, FailKind::kSystem, "[KEMBRIX]");
+  }
+  int result = RunProgram(run.wildcatDir + kUserUtility,
+                          std::vector<std::string>{"/1", run.wildcatDir});
+  if (result != 0) return FailRun(run, FailKind::kPlain, LookupFailureText(result, run.callerName));
+  // Field 1 becomes part of a display file name: an answer whose record
+  // number is not a plain number is as unreadable as a broken file.
+  if (!ReadUserFile(kUserFile, run.user) || !IsRecordNumber(run.user.Get(kFieldRecordNumber))) {
+    return FailRun(run, FailKind::kPlain, kUnreadableAnswerText);
+  }
+  return StepEnd::kGoOn;
+}
+
+}  // namespace
+
+void WriteLog(RunContext& run, const std::string& line) {
+  if (run.runLog == -1) return;
+  FilePut(run.runLog, line + "\r\n");
+}
+
+std::string FailureText(FailKind kind, const std::string& message, int status) {
+  switch (kind) {
+    case FailKind::kTable:
+      return message + " - " +
+             (status == kDbCannotLock ? std::string("Please run dos SHARE.EXE") : TableErrorText(status));
+    case FailKind::kSystem:
+      return message + " - " + ErrorText(DosErrorCode());
+    case FailKind::kPlain:
+      break;
+  }
+  return message;
+}
+
+StepEnd FailRun(RunContext& run, FailKind kind, const std::string& message, int status) {
+  std::string text = FailureText(kind, message, status);
+  WriteLog(run, FatalLogLine(TimeText(), DateText(), text));
+  run.window.Print(text, kAttrError);
+  return StepEnd::kAbandoned;
+}
+
+void CloseTableEscalating(Table& table) {
+  if (!table.IsOpen()) return;
+  if (TableClose(table, kCloseStrict) == kDbOk) return;
+  if (TableClose(table, kClosePersist) == kDbOk) return;
+  TableClose(table, kCloseAbandon);
+}
+
+void FinishRun(RunContext& run, StepEnd outcome) {
+  CloseTableEscalating(run.dropTable);
+  CloseTableEscalating(run.profileTable);
+  if (run.dropNames.IsOpen()) IndexClose(run.dropNames);
+  if (run.dropCounts.IsOpen()) IndexClose(run.dropCounts);
+  if (run.runLog != -1) {
+    FileClose(run.runLog);
+    run.runLog = -1;
+  }
+  for (const char* name : {kMessageFile, kNameFile, kUserFile}) {
+    if (FileExists(name)) FileDelete(name);
+  }
+  if (outcome == StepEnd::kHandled && !run.bulletinPath.empty()) {
+    run.window.Print("Updating top " + std::to_string(10 * run.bulletinPages) + " user display file");
+    // Started directly, so that no name in the program directory can
+    // change the command. Its result is not examined.
+    RunProgram(run.programDir + "TALBOARD", std::vector<std::string>{"MOZIBURN"});
+  } else if (outcome == StepEnd::kNoDrop) {
+    run.window.Show("User did not drop carrier", kAttrStatus);
+  }
+  if (!run.savedDir.empty()) ChangeDir(run.savedDir);
+  run.window.Close();
+}
+
+StepEnd RunSteps(RunContext& run) {
+  run.programDir = ProgramDir();
+  if (!LoadConfiguration(run)) {
+    return FailRun(run, FailKind::kSystem, "Error reading configuration file");
+  }
+  if (!FileExists(run.wildcatDir + "WILDCAT.EXE")) {
+    return FailRun(run, FailKind::kPlain, "Tallivos configuration not set.");
+  }
+  run.nodeText = TrimBlanks(EnvValue("WCNODEID"));
+  if (run.nodeText.empty()) {
+    return FailRun(run, FailKind::kPlain, "Please set WCNODEID in the environment");
+  }
+  run.activityLogName = ActivityLogName(run.nodeText);
+  if (!FileExists(run.wildcatDir + run.activityLogName) || !LogGrew(run)) {
+    run.window.Print("No new activity....");
+    return StepEnd::kAbandoned;
+  }
+
+  std::string tail;
+  if (!ReadLogTail(run.wildcatDir + run.activityLogName, tail)) {
+    return FailRun(run, FailKind::kSystem, "[" + run.activityLogName + "]");
+  }
+  if (!TailShowsDrop(tail)) return StepEnd::kNoDrop;
+  run.window.Print("Tallivos detect user drop carrier");
+
+  MakeWildInfo host;
+  if (!ReadMakeWild(run.wildcatDir, host)) {
+    return FailRun(run, FailKind::kSystem, "[ " + run.wildcatDir + "MAKEWILD.DAT ] ");
+  }
+  run.sysopName = host.sysopName;
+  if (!ReadNodeCaller(host.nodeInfoDir, NumericValue(run.nodeText), run.callerName)) {
+    return FailRun(run, FailKind::kSystem, "[NODEINFO.DAT]");
+  }
+
+  OpenRunLog(run);
+
+  run.savedDir = CurrentDir();
+  ChangeDir(WorkAreaPath(run.wildcatDir, run.nodeText));
+  if (DosErrorFlag()) return FailRun(run, FailKind::kPlain, "Error changing to Wildcat work area.");
+
+  StepEnd end = LookUpUser(run);
+  if (end != StepEnd::kGoOn) return end;
+  end = UpdateDropRecord(run);
+  if (end != StepEnd::kGoOn) return end;
+  return ApplyActions(run);
+}
+
+int MonitorMain() {
+  ConsoleSession console;
+  bool terminal = console.IsTerminal();
+  StatusWindowOptions options;
+  options.draw = terminal;
+  options.pause = terminal;
+  options.echo = terminal ? nullptr : stdout;
+  StatusWindow window(options);
+  RunContext run(window);
+  window.Open();
+  FinishRun(run, RunSteps(run));
+  return 0;
+}
+
+}  // namespace tal

@@ -1,0 +1,105 @@
+// The monitor's run: from the window's opening to the end through
+// FinishRun (finish_run) or FailRun (fail_run). One run serves one node; it
+// reads the configuration, finds the node's last call in its activity log,
+// and when the caller dropped carrier identifies the caller, counts the drop
+// (drop_update.h), carries out the configured actions (actions.h, notice.h)
+// and logs what it did.
+#pragma once
+
+#include <string>
+
+#include "data/dbase.h"
+#include "data/kembrix.h"
+#include "monitor/status_window.h"
+
+namespace tal {
+
+// How a step leaves the run: it goes on, or the run ends with an outcome
+// (the argument of the finishing step).
+enum class StepEnd : int {
+  kAbandoned = -1,  // nothing new, or a fatal error
+  kNoDrop = 0,      // the new log text holds no drop
+  kHandled = 1,     // a drop was handled
+  kGoOn = 2,
+};
+
+enum class FailKind {
+  kPlain,   // the message alone
+  kSystem,  // + " - " + the file layer's text for its error number
+  kTable,   // + " - " + the table layer's text for the status
+};
+
+// What the drop update hands to the actions and the notice.
+struct DropResult {
+  int count = 0;             // 1-99
+  std::string count2;        // "01"-"99"
+  std::string lastDropDate;  // MM-DD-YYYY
+  std::string resetDate;     // MM-DD-YYYY
+  bool newCaller = false;
+};
+
+// Everything the run holds from start to end.
+struct RunContext {
+  explicit RunContext(StatusWindow& w) : window(w) {}
+
+  StatusWindow& window;
+
+  // Configuration.
+  std::string programDir;
+  std::string wildcatDir;
+  int openMode = kOpenSingle;
+  bool combineLogs = false;
+  std::string messageConference;  // positions 65-68 as stored
+  std::string sysopRef;           // positions 71-80, trimmed
+  std::string bulletinPath;       // trimmed
+  long resetDays = 0;
+  int bulletinPages = 0;
+
+  // Node and caller.
+  std::string nodeText;
+  std::string activityLogName;
+  std::string callerName;
+  std::string sysopName;
+  UserFields user;
+  bool userChanged = false;
+  DropResult drop;
+
+  // Open resources; the finishing step closes what is open.
+  std::string savedDir;
+  int runLog = -1;
+  Table dropTable;
+  Index dropNames;   // DROPUSER.NDX
+  Index dropCounts;  // DRPCOUNT.NDX
+  Table profileTable;
+};
+
+// Appends one line (CR LF added) to the run log when it is open; results
+// are not examined.
+void WriteLog(RunContext& run, const std::string& line);
+
+// fail_run: shows and logs message extended by kind, then ends the run with
+// outcome -1 (returned for the caller to pass on).
+StepEnd FailRun(RunContext& run, FailKind kind, const std::string& message, int status = 0);
+
+// The text fail_run shows: message extended by kind ("Please run dos
+// SHARE.EXE" for table status 1).
+std::string FailureText(FailKind kind, const std::string& message, int status);
+
+// finish_run: closes what is open, removes the exchange files, starts the
+// bulletin generator after a handled drop, goes back to the saved directory
+// and closes the window.
+void FinishRun(RunContext& run, StepEnd outcome);
+
+// The run from the configuration to the actions (everything between the
+// window's opening and the finishing step).
+StepEnd RunSteps(RunContext& run);
+
+// Closes a table with increasing force: level 0, then 1, then 2 while the
+// close reports an error.
+void CloseTableEscalating(Table& table);
+
+// The whole program: opens the console and the window (headless without a
+// terminal), runs, finishes. Returns the exit status (always 0).
+int MonitorMain();
+
+}  // namespace tal
