@@ -1,0 +1,232 @@
+#include "bulletin/generator.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bulletin/page_frame.h"
+#include "bulletin/ranking.h"
+#include "bulletin/settings.h"
+#include "console/files.h"
+#include "console/strings.h"
+#include "data/dbase.h"
+
+namespace tal {
+namespace {
+
+// The three kinds of fatal error and how each completes its line.
+enum class ErrorKind {
+  kPlain,  // the message alone
+  kFile,   // message + " - " + the file layer's text for its error number
+  kTable,  // message + " - " + the dBASE layer's text for the status
+};
+
+constexpr std::string_view kShareText = "Please run dos SHARE.EXE";
+
+std::string ErrorLine(ErrorKind kind, std::string_view message, int code) {
+  std::string line(message);
+  switch (kind) {
+    case ErrorKind::kPlain:
+      break;
+    case ErrorKind::kFile:
+      line += " - ";
+      line += ErrorText(code);
+      break;
+    case ErrorKind::kTable:
+      line += " - ";
+      line += code == kDbCannotLock ? std::string(kShareText) : TableErrorText(code);
+      break;
+  }
+  return line;
+}
+
+// The bulletin file: created empty, opened for reading and writing. None of
+// its operations is examined: a bulletin that cannot be written stays missing
+// or short without a message. Closed on every path.
+class BulletinFile {
+ public:
+  explicit BulletinFile(const std::string& path) {
+    FileCreate(path);
+    FileOpen(path, handle_);
+  }
+  ~BulletinFile() { Close(); }
+  BulletinFile(const BulletinFile&) = delete;
+  BulletinFile& operator=(const BulletinFile&) = delete;
+
+  void Write(const std::string& bytes) {
+    if (handle_ != -1) FilePut(handle_, bytes);
+  }
+  void Close() {
+    if (handle_ != -1) FileClose(handle_);
+    handle_ = -1;
+  }
+
+ private:
+  int handle_ = -1;
+};
+
+class Run {
+ public:
+  Run(const BulletinRequest& request, const BulletinConsole& console)
+      : request_(request), console_(console) {}
+
+  void Go();
+
+ private:
+  // The error exit: prints the line, then closes the table and the index
+  // where they are open. A close that fails is reported once and not tried
+  // again.
+  void Fail(ErrorKind kind, std::string_view message, int code);
+  void CloseTables();
+
+  // Pre: the title is in the frame. Writes pages until P pages are written
+  // or the walk ran out.
+  void WritePages(BulletinFile& bulletin, std::int32_t recordNumber);
+  void WriteNoDropsPage(BulletinFile& bulletin);
+
+  const BulletinRequest& request_;
+  const BulletinConsole& console_;
+  BulletinSettings settings_;
+  PageFrame frame_;
+  Table table_;
+  Index index_;
+  bool failed_ = false;
+};
+
+void Run::Go() {
+  std::string record;
+  if (!ReadConfigRecord(request_.programDir, record)) {
+    Fail(ErrorKind::kFile, "Error reading configuration file", DosErrorCode());
+    return;
+  }
+  settings_ = SettingsFromRecord(record);
+  if (FileExists(settings_.wildcatDir + "WILDCAT.EXE") == 0) {
+    Fail(ErrorKind::kPlain, "Tallivos configuration not set.", 0);
+    return;
+  }
+  std::string bbsName;
+  if (!ReadBbsName(settings_.wildcatDir, bbsName)) {
+    Fail(ErrorKind::kFile, "[ " + settings_.wildcatDir + "MAKEWILD.DAT ] ", DosErrorCode());
+    return;
+  }
+  frame_.SetTitleField(TitleField(TitleText(bbsName, settings_.pages)));
+
+  int status = TableOpen(table_, request_.programDir + "DROPUSER.DBF", settings_.openMode);
+  if (status != kDbOk) {
+    Fail(ErrorKind::kTable, "Error opening [DROPUSER.DBF]", status);
+    return;
+  }
+  status = IndexOpen(index_, request_.programDir + "DRPCOUNT.NDX", settings_.openMode);
+  if (status != kDbOk) {
+    // The message names the table although the index failed, as sysops know it.
+    Fail(ErrorKind::kTable, "Error updating [DRPCOUNT.DBF]", status);
+    return;
+  }
+
+  // Only now, with both open, is the old bulletin given up.
+  BulletinFile bulletin(settings_.bulletinPath);
+  std::int32_t recordNumber = 0;
+  if (IndexLocate(index_, "", kLocateLast, recordNumber) != kDbOk) {
+    WriteNoDropsPage(bulletin);
+  } else {
+    WritePages(bulletin, recordNumber);
+  }
+  if (failed_) return;
+  bulletin.Close();
+  CloseTables();
+}
+
+void Run::WritePages(BulletinFile& bulletin, std::int32_t recordNumber) {
+  long rank = 0;
+  std::vector<std::string> batch;
+  for (long page = 1; page <= settings_.pages; ++page) {
+    frame_.BlankRows();
+    batch.clear();
+    int moveStatus = kDbOk;
+    do {
+      std::string record;
+      const int status = RecordRead(table_, recordNumber, record);
+      if (status != kDbOk) {
+        Fail(ErrorKind::kTable, "Error reading [DROPUSER.DBF]", status);
+        return;
+      }
+      if (RecordQualifies(record, request_.today, settings_.window)) {
+        batch.push_back(BatchEntry(record));
+      }
+      moveStatus = IndexLocate(index_, "", kLocatePrevious, recordNumber);
+    } while (static_cast<int>(batch.size()) < kBatchSize && moveStatus == kDbOk);
+
+    SortBatch(batch);
+    if (rank == 0 && batch.empty()) {
+      WriteNoDropsPage(bulletin);
+      return;
+    }
+    for (size_t i = 0; i < batch.size(); ++i) {
+      ++rank;
+      const std::string& entry = batch[i];
+      frame_.SetRowField(static_cast<int>(i) + 1,
+                         RowField(rank, entry.substr(kEntryCountAt, kRecordCountWidth),
+                                  entry.substr(kEntryNameAt, kRecordNameWidth),
+                                  EntryDate(entry)));
+    }
+    bulletin.Write(frame_.PageText());
+    if (moveStatus != kDbOk) return;
+  }
+}
+
+void Run::WriteNoDropsPage(BulletinFile& bulletin) {
+  frame_.SetNoDropsRows();
+  bulletin.Write(frame_.PageText());
+}
+
+void Run::Fail(ErrorKind kind, std::string_view message, int code) {
+  failed_ = true;
+  console_.line(ErrorLine(kind, message, code));
+  CloseTables();
+}
+
+void Run::CloseTables() {
+  if (table_.IsOpen()) {
+    const int status = TableClose(table_, kCloseStrict);
+    if (status != kDbOk) {
+      // Reported once; the handle is released without a further report when
+      // the run object goes.
+      failed_ = true;
+      console_.line(ErrorLine(ErrorKind::kTable, "Error updating [DROPUSER.DBF]", status));
+    }
+  }
+  if (index_.IsOpen()) {
+    const int status = IndexClose(index_);
+    if (status != kDbOk) {
+      failed_ = true;
+      console_.line(ErrorLine(ErrorKind::kTable, "Error updating [DRPCOUNT.NDX]", status));
+    }
+  }
+}
+
+}  // namespace
+
+bool ShowsBanner(std::string_view commandTail) {
+  std::string tail(commandTail);
+  while (!tail.empty() && tail.back() == ' ') tail.pop_back();
+  size_t start = 0;
+  while (start < tail.size() && tail[start] == ' ') ++start;
+  std::string word = tail.substr(start);
+  for (char& c : word) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return word != kSilentWord;
+}
+
+void ShowBanner(const BulletinConsole& console) {
+  console.clear();
+  console.line(kBannerTitle);
+  console.line(kBannerNotice);
+}
+
+void GenerateBulletin(const BulletinRequest& request, const BulletinConsole& console) {
+  Run run(request, console);
+  run.Go();
+}
+
+}  // namespace tal

@@ -1,0 +1,144 @@
+#include "bulletin/page_frame.h"
+
+#include <string>
+
+#include "console/strings.h"
+
+namespace tal {
+namespace {
+
+// Code page 437 characters of the frame.
+constexpr char kFullBlock = static_cast<char>(219);
+constexpr char kUpperHalf = static_cast<char>(223);
+constexpr char kLowerHalf = static_cast<char>(220);
+constexpr char kLightShade = static_cast<char>(176);
+
+constexpr std::string_view kHeading =
+    "    No of Drop             User Name            Last Drop     ";
+static_assert(kHeading.size() == kFieldWidth);
+
+std::string Blanks(size_t n) { return std::string(n, ' '); }
+
+// Lines 1 and 18.
+std::string EdgeLine() { return Blanks(4) + "@1E@" + Blanks(71) + "@0E@"; }
+
+// The start of every boxed line: 4 sp, "@1E@", 3 sp, the left block.
+std::string BoxStart() { return Blanks(4) + "@1E@" + Blanks(3) + kFullBlock; }
+
+// The end of a boxed line that casts the shadow on the right.
+std::string ShadowEnd() {
+  return std::string("@10@") + kLightShade + kLightShade + Blanks(2) + "@0E@";
+}
+
+// A line holding a 62-character field in colour code `colour`.
+std::string FieldLine(std::string_view colour, std::string_view field, bool shadow) {
+  std::string line = BoxStart();
+  line += colour;
+  line += field;
+  line += "@1E@";
+  line += kFullBlock;
+  line += shadow ? ShadowEnd() : Blanks(4) + "@0E@";
+  return line;
+}
+
+std::string RuleLine(char ch, bool shadow) {
+  std::string line = BoxStart() + std::string(kFieldWidth, ch) + kFullBlock;
+  line += shadow ? ShadowEnd() : Blanks(4) + "@0E@";
+  return line;
+}
+
+}  // namespace
+
+void PlaceText(std::string& field, size_t pos, std::string_view text) {
+  if (pos < 1 || pos > field.size()) return;
+  const size_t at = pos - 1;
+  const size_t n = std::min(text.size(), field.size() - at);
+  field.replace(at, n, text.substr(0, n));
+}
+
+std::string TitleText(std::string_view bbsName, long pages) {
+  const long users = 10 * pages;
+  std::string number = std::to_string(users);
+  if (users >= 0) number.insert(0, " ");
+  std::string title(bbsName);
+  title += " TOP";
+  title += number;
+  title += " USERS WHO DROP CARRIER";
+  return title;
+}
+
+std::string TitleField(std::string_view title) {
+  std::string field = Blanks(kFieldWidth);
+  const size_t lead = title.size() < kFieldWidth ? (kFieldWidth - title.size()) / 2 : 0;
+  PlaceText(field, lead + 1, title);
+  return field;
+}
+
+std::string RowField(long rank, std::string_view count, std::string_view name,
+                     std::string_view date) {
+  std::string field = Blanks(kFieldWidth);
+  long lastTwo = rank % 100;
+  if (lastTwo < 0) lastTwo = -lastTwo;
+  std::string rankText = std::to_string(lastTwo);
+  if (rankText.size() < 2) rankText.insert(0, "0");
+  PlaceText(field, kRankPos, rankText + ")");
+  PlaceText(field, kCountPos, count.substr(0, 2));
+  PlaceText(field, kNamePos, TrimBlanks(std::string(name.substr(0, kNameWidth))));
+  PlaceText(field, kDatePos, date.substr(0, kDateWidth));
+  return field;
+}
+
+PageFrame::PageFrame() {
+  const std::string blank = Blanks(kFieldWidth);
+  lines_[0] = EdgeLine();
+  lines_[1] = RuleLine(kUpperHalf, false);
+  lines_[2] = FieldLine("@9C@", blank, false);
+  lines_[3] = RuleLine(kUpperHalf, true);
+  lines_[4] = FieldLine("@1F@", kHeading, true);
+  for (int row = 1; row <= kPageRows; ++row) {
+    lines_[kFirstRowLine - 2 + row] = FieldLine("@1B@", blank, true);
+  }
+  lines_[15] = RuleLine(kLowerHalf, true);
+  lines_[16] = Blanks(4) + "@10@" + Blanks(5) + std::string(64, kLightShade) + Blanks(2) + "@0E@";
+  lines_[17] = EdgeLine();
+  lines_[18] = "@PAUSE@";
+}
+
+void PageFrame::SetField(int line, std::string_view field) {
+  std::string& text = lines_[line - 1];
+  std::string padded(field.substr(0, kFieldWidth));
+  padded.resize(kFieldWidth, ' ');
+  text.replace(kFieldStart, kFieldWidth, padded);
+}
+
+void PageFrame::SetTitleField(std::string_view field) { SetField(kTitleLine, field); }
+
+void PageFrame::SetRowField(int row, std::string_view field) {
+  if (row < 1 || row > kPageRows) return;
+  SetField(kFirstRowLine - 1 + row, field);
+}
+
+void PageFrame::BlankRows() {
+  for (int row = 1; row <= kPageRows; ++row) SetRowField(row, Blanks(kFieldWidth));
+}
+
+void PageFrame::SetNoDropsRows() {
+  BlankRows();
+  std::string first = Blanks(kFieldWidth);
+  PlaceText(first, kNoDropsPos, kNoDropsFirstText);
+  SetRowField(kNoDropsFirstRow, first);
+  std::string second = Blanks(kFieldWidth);
+  PlaceText(second, kNoDropsPos, kNoDropsSecondText);
+  SetRowField(kNoDropsSecondRow, second);
+}
+
+std::string PageFrame::PageText() const {
+  std::string text = "@CLS@@0E@";
+  for (const std::string& line : lines_) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+}  // namespace tal

@@ -1,0 +1,6 @@
+# Tests of the bulletin generator and the display-file viewer.
+add_library(tal_bulletin_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/bulletin_fixture.cpp)
+target_include_directories(tal_bulletin_fixture PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(tal_bulletin_fixture PUBLIC tal_config tal_dbase)
+
+tal_test(bulletin_golden_test LIBS tal_bulletin tal_bulletin_fixture)
