@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -74,8 +75,20 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args)
 
   // What this program wrote so far comes before anything the child writes.
   std::fflush(nullptr);
+  // The child starts with every signal at its default and none blocked,
+  // whatever this program ignores or blocks while it runs.
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  sigset_t all;
+  sigset_t none;
+  ::sigfillset(&all);
+  ::sigemptyset(&none);
+  ::posix_spawnattr_setsigdefault(&attributes, &all);
+  ::posix_spawnattr_setsigmask(&attributes, &none);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t child = 0;
-  const int err = ::posix_spawn(&child, path.c_str(), nullptr, nullptr, argv.data(), environ);
+  const int err = ::posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), environ);
+  ::posix_spawnattr_destroy(&attributes);
   if (err != 0) {
     const int condition = ConditionForErrno(err, path);
     SetCondition(condition);

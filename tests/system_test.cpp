@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <regex>
 #include <string>
 #include <vector>
@@ -82,6 +83,17 @@ TEST(RunProgram, ProgramsThatCannotStart) {
     EXPECT_EQ(tal::RunProgram(c.program, ""), c.result) << c.program;
     EXPECT_EQ(Error(), c.error) << c.program;
   }
+}
+
+TEST(RunProgram, ChildStartsWithDefaultSignals) {
+  TempDir dir;
+  WriteScript(dir / "VIEWER.EXE", "kill -INT $$; exit 0");
+  // A program that ignores interrupts while its window is up must not pass
+  // that on: the viewer is ended by the interrupt as usual.
+  const auto previous = std::signal(SIGINT, SIG_IGN);
+  const int result = tal::RunProgram(dir / "VIEWER.EXE", "");
+  std::signal(SIGINT, previous);
+  EXPECT_EQ(result, 256 + SIGINT);
 }
 
 TEST(RunShell, RunsTheLineThroughTheShell) {
