@@ -131,6 +131,7 @@ int ConditionForErrno(int err, const std::string& path) {
       return 17;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:
       return kCondShortWrite;
     case EROFS:
       return kCondReadOnly;

@@ -335,6 +335,11 @@ TEST(FileCreate, CreatesTruncatesAndReportsRefusals) {
   EXPECT_EQ(ReadFile(dir / "OLD.TXT"), "");
   tal::FileCreate(dir / "NEW.TXT");
   EXPECT_TRUE(testkit::Exists(dir / "NEW.TXT"));
+  // A file of the same name in another case is the same DOS file.
+  ASSERT_TRUE(WriteFile(dir / "tallivos.cfg", "old"));
+  tal::FileCreate(dir / "TALLIVOS.CFG");
+  EXPECT_EQ(ReadFile(dir / "tallivos.cfg"), "");
+  EXPECT_FALSE(testkit::Exists(dir / "TALLIVOS.CFG"));
 
   tal::FileCreate(dir / "NODIR/NEW.TXT");
   EXPECT_EQ(Error(), "76 Path not found");
