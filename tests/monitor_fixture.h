@@ -1,0 +1,295 @@
+// Shared set-up of the monitor's whole-program tests: a program directory
+// installed the way a sysop installs it, a simulated BBS installation beside
+// it, and readers for what a run leaves behind.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/system.h"
+#include "data/config.h"
+#include "data/dbase.h"
+#include "tests/testkit/testkit.h"
+#include "tools/simbbs/simbbs.h"
+
+namespace tal::monitortest {
+
+using Keys = std::vector<std::pair<std::string, int>>;
+
+struct RunOutput {
+  int exitCode = -1;
+  std::vector<std::string> lines;  // standard output, one status line each
+};
+
+struct DropState {
+  std::vector<std::string> records;  // DROPUSER.DBF record strings in order
+  Keys names;                        // DROPUSER.NDX in key order
+  Keys counts;                       // DRPCOUNT.NDX in key order
+};
+
+// One action entry of a profile record.
+struct Entry {
+  std::string header, comment, message, profile;
+};
+
+inline std::vector<std::string> Lines(std::vector<std::string> lines) { return lines; }
+
+inline std::string Fit(const std::string& text, size_t width) {
+  std::string out = text.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
+inline std::string Right(const std::string& text, size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+inline std::string Day5(int day) { return Right(std::to_string(day), 5); }
+inline int Today() { return DateToNum(DateText()); }
+
+inline std::vector<std::string> SplitCrLf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.find("\r\n", from);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(from));
+      break;
+    }
+    lines.push_back(text.substr(from, end - from));
+    from = end + 2;
+  }
+  return lines;
+}
+
+// The time of day at the start of a log line becomes "hh:mm".
+inline std::vector<std::string> Mask(std::vector<std::string> lines) {
+  static const std::regex time("^[0-2][0-9]:[0-5][0-9]");
+  for (std::string& line : lines) line = std::regex_replace(line, time, "hh:mm");
+  return lines;
+}
+
+// The installed program directory, made once per test program.
+inline const std::string& InstalledTemplate() {
+  static testkit::TempDir dir;
+  static bool installed = testkit::InstallProgramDir(dir.path());
+  EXPECT_TRUE(installed);
+  return dir.path();
+}
+
+class MonitorFixture : public testing::Test {
+ public:
+  const std::string& prog() const { return prog_->path(); }
+  const std::string& wc() const { return wc_->path(); }
+
+  // A fresh program directory and installation (for table-driven cases).
+  void Reset() {
+    prog_ = std::make_unique<testkit::TempDir>();
+    wc_ = std::make_unique<testkit::TempDir>();
+    start_ = std::make_unique<testkit::TempDir>();
+    std::filesystem::copy(InstalledTemplate(), prog(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    simbbs::InstallOptions options;
+    options.nodes = 12;
+    ASSERT_TRUE(simbbs::CreateInstallation(wc(), options).ok());
+    // Stands in for the bulletin generator: notes each start and its
+    // arguments.
+    ASSERT_TRUE(testkit::WriteFile(prog() + "TALBOARD",
+                                   "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$(dirname \"$0\")/TALBOARD.RUN\"\n"));
+    chmod((prog() + "TALBOARD").c_str(), 0755);
+    SetConfig(MakeDefaultConfig(wc()));
+    SetProfile("NORMAL", 0, 0, {});
+  }
+
+  void SetUp() override { Reset(); }
+
+  ConfigRecord Config() const { return config_; }
+  void SetConfig(const ConfigRecord& config) {
+    config_ = config;
+    ASSERT_TRUE(WriteConfig(prog(), config));
+  }
+
+  void Call(int node, const std::string& name, bool drop = true, simbbs::CallOptions options = {}) {
+    options.drop = drop;
+    ASSERT_TRUE(simbbs::SimulateCall(wc(), node, name, options).ok());
+  }
+
+  // Runs the installed TALLIVOS with WCNODEID = node ("" leaves it unset).
+  RunOutput RunMonitor(const std::string& node) {
+    testkit::RunOptions options;
+    options.cwd = start_->path();
+    if (node.empty()) {
+      options.unsetEnv.push_back("WCNODEID");
+    } else {
+      options.env["WCNODEID"] = node;
+    }
+    testkit::RunResult r = testkit::Run({prog() + "TALLIVOS"}, options);
+    RunOutput out;
+    out.exitCode = r.exitCode;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    size_t from = 0;
+    for (size_t end; (end = r.out.find('\n', from)) != std::string::npos; from = end + 1) {
+      out.lines.push_back(r.out.substr(from, end - from));
+    }
+    EXPECT_EQ(from, r.out.size()) << "output ends without a line end";
+    // No exchange file outlives a run.
+    for (const auto& area : std::filesystem::directory_iterator(wc() + "WCWORK")) {
+      for (const char* name : {"KEMBRIX3.NAM", "KEMBRIX3.TXT", "KEMBRIX2.TXT"}) {
+        EXPECT_FALSE(testkit::Exists(area.path().string() + "/" + name)) << area.path() << name;
+      }
+    }
+    return out;
+  }
+
+  std::vector<std::string> RunLog(const std::string& name) {
+    return Mask(SplitCrLf(testkit::ReadFile(wc() + name)));
+  }
+
+  // Profile record: blank flag, name, D and L as two digits, 99 entries.
+  void SetProfile(const std::string& name, int deleteAt, int disableAt,
+                  const std::map<int, Entry>& entries) {
+    char thresholds[8];
+    std::snprintf(thresholds, sizeof thresholds, "%02d%02d", deleteAt, disableAt);
+    std::string record = " " + Fit(name, 10) + thresholds;
+    record.resize(3381, ' ');
+    for (const auto& [drop, e] : entries) {
+      std::string entry = Fit(e.header, 8) + Fit(e.comment, 8) + Fit(e.message, 8) + Fit(e.profile, 10);
+      record.replace(15 + static_cast<size_t>(drop - 1) * 34, 34, entry);
+    }
+    Table table;
+    Index index;
+    ASSERT_EQ(TableOpen(table, prog() + "TALLIVOS.DBF", kOpenSingle), 0);
+    ASSERT_EQ(table.RecordLength(), 3381);
+    ASSERT_EQ(IndexOpen(index, prog() + "TALLIVOS.NDX", kOpenSingle), 0);
+    std::int32_t number = 0;
+    if (IndexLocate(index, Fit(name, 10), kLocateExact, number) != 0) number = 0;
+    ASSERT_EQ(RecordWrite(table, number, record), 0);
+    if (IndexLocate(index, Fit(name, 10), kLocateExact, number) != 0) {
+      ASSERT_EQ(IndexAddKey(index, Fit(name, 10), number), 0);
+    }
+    ASSERT_EQ(IndexClose(index), 0);
+    ASSERT_EQ(TableClose(table, kCloseStrict), 0);
+  }
+
+  void AddDropRecordRaw(const std::string& record) {
+    Table table;
+    Index names, counts;
+    ASSERT_EQ(TableOpen(table, prog() + "DROPUSER.DBF", kOpenSingle), 0);
+    ASSERT_EQ(IndexOpen(names, prog() + "DROPUSER.NDX", kOpenSingle), 0);
+    ASSERT_EQ(IndexOpen(counts, prog() + "DRPCOUNT.NDX", kOpenSingle), 0);
+    std::int32_t number = 0;
+    ASSERT_EQ(RecordWrite(table, number, record), 0);
+    ASSERT_EQ(IndexAddKey(names, record.substr(1, 25), number), 0);
+    ASSERT_EQ(IndexAddKey(counts, record.substr(31, 2) + record.substr(1, 25), number), 0);
+    ASSERT_EQ(IndexClose(names), 0);
+    ASSERT_EQ(IndexClose(counts), 0);
+    ASSERT_EQ(TableClose(table, kCloseStrict), 0);
+  }
+
+  void AddDropRecord(const std::string& name, int day, int count) {
+    char two[4];
+    std::snprintf(two, sizeof two, "%02d", count);
+    AddDropRecordRaw(" " + Fit(name, 25) + Day5(day) + two);
+  }
+
+  static Keys ScanIndex(const std::string& path) {
+    Keys keys;
+    Index index;
+    EXPECT_EQ(IndexOpen(index, path, kOpenSingle), 0) << path;
+    std::int32_t number = 0;
+    for (int status = IndexLocate(index, "", kLocateFirst, number); status == 0;
+         status = IndexLocate(index, "", kLocateNext, number)) {
+      keys.emplace_back(index.CurrentKey(), number);
+    }
+    IndexClose(index);
+    return keys;
+  }
+
+  DropState DropRecords() {
+    DropState s;
+    Table table;
+    EXPECT_EQ(TableOpen(table, prog() + "DROPUSER.DBF", kOpenSingle), 0);
+    for (std::int32_t n = 1; n <= table.RecordCount(); ++n) {
+      std::string record;
+      EXPECT_EQ(RecordRead(table, n, record), 0);
+      s.records.push_back(record);
+    }
+    TableClose(table, kCloseStrict);
+    s.names = ScanIndex(prog() + "DROPUSER.NDX");
+    s.counts = ScanIndex(prog() + "DRPCOUNT.NDX");
+    return s;
+  }
+
+  bool ReadNodeMark(int node, std::string& mark) {
+    Table table;
+    if (TableOpen(table, prog() + "NODEMARK.DBF", kOpenSingle) != 0) return false;
+    bool ok = RecordRead(table, node, mark) == 0;
+    TableClose(table, kCloseStrict);
+    return ok;
+  }
+
+  int NodeMarkCount() {
+    Table table;
+    if (TableOpen(table, prog() + "NODEMARK.DBF", kOpenSingle) != 0) return -1;
+    int count = table.RecordCount();
+    TableClose(table, kCloseStrict);
+    return count;
+  }
+
+  std::vector<simbbs::JournalEntry> Journal() {
+    std::vector<simbbs::JournalEntry> journal;
+    EXPECT_TRUE(simbbs::ReadJournal(wc(), journal).ok());
+    return journal;
+  }
+
+  std::vector<simbbs::PostedMessage> Messages() {
+    std::vector<simbbs::PostedMessage> messages;
+    EXPECT_TRUE(simbbs::ReadMessages(wc(), messages).ok());
+    return messages;
+  }
+
+  std::vector<std::string> TalboardCalls() {
+    std::vector<std::string> calls;
+    std::string text = testkit::ReadFile(prog() + "TALBOARD.RUN");
+    size_t from = 0;
+    for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
+      calls.push_back(text.substr(from, end - from));
+    }
+    return calls;
+  }
+
+  void SetUserField(const std::string& name, int field, const std::string& value) {
+    std::vector<simbbs::User> users;
+    ASSERT_TRUE(simbbs::ReadUsers(wc(), users).ok());
+    bool found = false;
+    for (simbbs::User& user : users) {
+      if (user.field(2) == name) {
+        user.field(field) = value;
+        found = true;
+      }
+    }
+    ASSERT_TRUE(found) << name;
+    ASSERT_TRUE(simbbs::WriteUsers(wc(), users).ok());
+  }
+
+  simbbs::User User(const std::string& name) {
+    std::optional<simbbs::User> user = simbbs::FindUser(wc(), name);
+    EXPECT_TRUE(user.has_value()) << name;
+    return user ? *user : simbbs::User{};
+  }
+
+ private:
+  std::unique_ptr<testkit::TempDir> prog_, wc_, start_;
+  ConfigRecord config_;
+};
+
+}  // namespace tal::monitortest
