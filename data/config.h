@@ -73,6 +73,8 @@ struct ConfigRecord {
   std::string viewerPath;
   std::string resetDays = " 90";
   std::string bulletinPages = "1";
+
+  bool operator==(const ConfigRecord&) const = default;
 };
 
 // The record that first-time setup writes for this Wildcat directory ("/" is

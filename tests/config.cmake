@@ -1,0 +1,2 @@
+# The configuration record TALLIVOS.CFG.
+tal_test(config_test LIBS tal_config)
