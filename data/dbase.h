@@ -147,6 +147,8 @@ int IndexOpen(Index& index, const std::string& fileName, std::string_view keyExp
 // blank-padded to the key length, and one longer than that is kDbKeyTooLong.
 // Keys compare as unsigned bytes; equal keys are ordered by record number.
 int IndexLocate(Index& index, std::string_view key, int mode, std::int32_t& recordNumber);
+// Adds the key for recordNumber; equal keys are kept in record-number order.
+// A key that already points to that record is not added twice (status 0).
 int IndexAddKey(Index& index, std::string_view key, std::int32_t recordNumber);
 // Removes the key that points to recordNumber. A key that is not there is
 // not an error (status 0).

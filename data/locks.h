@@ -1,0 +1,56 @@
+// The files of the dBASE layer: a descriptor with whole reads and writes at
+// an offset, and the POSIX advisory locks of the shared mode.
+//
+// The locks are open-file-description locks (F_OFD_SETLKW) over the whole
+// file: they belong to the open file, not to the process, so two handles of
+// one process on the same file exclude each other like two processes do, and
+// closing one descriptor never drops the locks held through another.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tal {
+
+class DbFile {
+ public:
+  DbFile() = default;
+  ~DbFile();
+  DbFile(DbFile&& other) noexcept;
+  DbFile& operator=(DbFile&& other) noexcept;
+  DbFile(const DbFile&) = delete;
+  DbFile& operator=(const DbFile&) = delete;
+
+  // Opens for reading and writing, or for reading alone when writing is not
+  // permitted. Returns a layer status (kDbFileNotFound, kDbCannotOpen).
+  int Open(const std::string& path);
+  // Creates or truncates the file for reading and writing.
+  int Create(const std::string& path);
+  bool IsOpen() const { return fd_ >= 0; }
+  bool Writable() const { return writable_; }
+  // Closes the descriptor; kDbWriteError when the system reports a failure.
+  int Close();
+
+  // Whole reads and writes; kDbReadError / kDbWriteError otherwise (a read
+  // past the end of the file is a short read and therefore an error).
+  int ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const;
+  int WriteAt(std::uint64_t offset, const void* buffer, std::size_t size);
+  // Bytes readable at offset (short at the end of the file), or -1.
+  long long ReadSome(std::uint64_t offset, void* buffer, std::size_t size) const;
+  int Size(std::uint64_t& size) const;
+  int Truncate(std::uint64_t size);
+  // Device and inode, the order in which several locks are taken.
+  std::uint64_t Identity() const;
+
+  // Whole-file advisory lock: shared (read) or exclusive (write); waits.
+  // kDbCannotLock when the file system does not support locks.
+  int Lock(bool exclusive);
+  void Unlock();
+
+ private:
+  int fd_ = -1;
+  bool writable_ = false;
+};
+
+}  // namespace tal

@@ -1,0 +1,43 @@
+// Helpers shared by the dBASE layer's tests: a whole-index check through the
+// tree's own invariant walk, and small table builders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "data/dbase.h"
+#include "data/dbf.h"
+#include "data/locks.h"
+#include "data/ndx.h"
+
+namespace dbtest {
+
+struct IndexContents {
+  int status = -1;
+  std::string problem;
+  int depth = 0;
+  std::vector<tal::ndx::Entry> entries;
+};
+
+// Reads the index file afresh and checks every invariant of the tree.
+inline IndexContents ReadIndexFile(const std::string& path) {
+  IndexContents out;
+  tal::DbFile file;
+  out.status = file.Open(path);
+  if (out.status != tal::kDbOk) return out;
+  tal::ndx::Tree tree;
+  out.status = tree.Load(&file);
+  if (out.status != tal::kDbOk) return out;
+  out.status = tree.Check(&out.entries, &out.problem, &out.depth);
+  return out;
+}
+
+inline std::string Pad(std::string s, std::size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+}  // namespace dbtest
