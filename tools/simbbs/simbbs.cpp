@@ -206,7 +206,11 @@ Status CreateInstallation(const std::string& wildcatDir, const InstallOptions& o
     if (Status s = addUser(spec); !s) return s;
   }
   if (Status s = WriteUsers(dir, users); !s) return s;
-  for (const std::string& path : {JournalPath(dir), MessagesPath(dir)}) std::remove(path.c_str());
+  // A fresh installation starts with no calls, messages or forced results.
+  for (const std::string& path :
+       {JournalPath(dir), MessagesPath(dir), dir + "KEMBRIX3.NXT", dir + "KEMBRIX2.NXT"}) {
+    std::remove(path.c_str());
+  }
   if (o.standIns) return InstallStandIns(dir);
   return {};
 }
