@@ -4,6 +4,7 @@ add_library(tal_files STATIC
   ${CMAKE_CURRENT_LIST_DIR}/files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/doserrors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dosnames.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filefaults.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/strings.cpp)

@@ -9,6 +9,7 @@
 
 #include "console/doserrors.h"
 #include "console/dosnames.h"
+#include "console/filefaults.h"
 
 namespace tal {
 namespace {
@@ -116,6 +117,7 @@ int LiftHandle(int fd) {
 // does not open directories as files, so neither does the layer.
 int OpenExisting(const std::string& name, int flags) {
   const std::string path = ResolveName(name);
+  if (faults::Fires(FileOperation::kOpen, path)) return -1;
   Descriptor fd(::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) {
     FailErrno(errno, path);
@@ -131,7 +133,17 @@ int OpenExisting(const std::string& name, int flags) {
     return -1;
   }
   const int handle = LiftHandle(fd.Release());
-  if (handle < 0) FailErrno(errno);
+  if (handle < 0) {
+    FailErrno(errno);
+    return -1;
+  }
+  return handle;
+}
+
+// Opens a file for the caller to keep, noting its name for planned faults.
+int OpenHandle(const std::string& name, int flags) {
+  const int handle = OpenExisting(name, flags);
+  if (handle >= 0) faults::RememberHandle(handle, ResolveName(name));
   return handle;
 }
 
@@ -174,6 +186,7 @@ SearchResult Search(const std::string& spec) {
   SearchResult result;
   if (!NameUsable(spec)) return result;
   const SplitSpec split = SplitSpecification(spec);
+  if (faults::Fires(FileOperation::kSearch, split.directory + split.pattern)) return result;
   MatchList list = ListMatches(split);
   if (list.error != 0) {
     Fail(list.error == ENOENT || list.error == ENOTDIR ? kCondPathNotFound
@@ -192,7 +205,7 @@ void FileOpen(const std::string& name, int& handle) {
   Clear();
   handle = -1;
   if (!NameUsable(name)) return;
-  handle = OpenExisting(name, O_RDWR);
+  handle = OpenHandle(name, O_RDWR);
 }
 
 void FileOpenShared(const std::string& name, int access, int share, int& handle) {
@@ -207,7 +220,7 @@ void FileOpenShared(const std::string& name, int access, int share, int& handle)
   // behaves as "deny none", which is the mode the programs use for files
   // that several nodes share.
   static constexpr int kAccessFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-  handle = OpenExisting(name, kAccessFlags[access]);
+  handle = OpenHandle(name, kAccessFlags[access]);
 }
 
 void FileClose(int handle) {
@@ -216,13 +229,20 @@ void FileClose(int handle) {
     Fail(kCondBadHandle);
     return;
   }
-  if (::close(handle) != 0 && errno != EINTR) FailErrno(errno);
+  const std::string name = faults::HandleName(handle);
+  faults::ForgetHandle(handle);
+  const int result = ::close(handle);
+  const int err = errno;
+  if (faults::Fires(FileOperation::kClose, name)) return;
+  if (result != 0 && err != EINTR) FailErrno(err);
 }
 
 void FileCreate(const std::string& name) {
   Clear();
   if (!NameUsable(name)) return;
-  Descriptor fd(CreateFile(ResolveName(name)));
+  const std::string path = ResolveName(name);
+  if (faults::Fires(FileOperation::kCreate, path)) return;
+  Descriptor fd(CreateFile(path));
   if (fd.get() < 0) return;
   if (const int err = fd.Close(); err != 0) FailErrno(err);
 }
@@ -233,6 +253,7 @@ void FileGet(int handle, std::string& buffer) {
     Fail(kCondBufferTooSmall);
     return;
   }
+  if (faults::Fires(FileOperation::kGet, faults::HandleName(handle))) return;
   int err = 0;
   const std::size_t got = ReadFully(handle, buffer.data(), buffer.size(), err);
   if (err != 0) {
@@ -248,6 +269,7 @@ void FilePut(int handle, const std::string& buffer) {
     Fail(kCondBufferTooSmall);
     return;
   }
+  if (faults::Fires(FileOperation::kPut, faults::HandleName(handle))) return;
   int err = 0;
   const std::size_t put = WriteFully(handle, buffer.data(), buffer.size(), err);
   if (put < buffer.size()) Fail(ShortWriteCondition(put, err));
@@ -259,11 +281,13 @@ void FileSeek(int handle, long offset) {
     Fail(kCondBadHandle);
     return;
   }
+  if (faults::Fires(FileOperation::kSeek, faults::HandleName(handle))) return;
   if (::lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) FailErrno(errno);
 }
 
 long FileLength(int handle) {
   Clear();
+  if (faults::Fires(FileOperation::kLength, faults::HandleName(handle))) return -1;
   struct stat st {};
   if (::fstat(handle, &st) != 0) {
     FailErrno(errno);
@@ -274,6 +298,7 @@ long FileLength(int handle) {
 
 int FileEof(int handle) {
   Clear();
+  if (faults::Fires(FileOperation::kEof, faults::HandleName(handle))) return -1;
   struct stat st {};
   if (::fstat(handle, &st) != 0) {
     FailErrno(errno);
@@ -293,6 +318,7 @@ std::string FileLineInput(int handle, int bufferLength) {
     Fail(kCondBufferTooSmall);
     return {};
   }
+  if (faults::Fires(FileOperation::kLineInput, faults::HandleName(handle))) return {};
   const off_t start = ::lseek(handle, 0, SEEK_CUR);
   if (start < 0) {
     FailErrno(errno);
@@ -379,6 +405,7 @@ void FileDelete(const std::string& name) {
   Clear();
   if (!NameUsable(name)) return;
   const std::string path = ResolveName(name);
+  if (faults::Fires(FileOperation::kDelete, path)) return;
   if (::unlink(path.c_str()) != 0) FailErrno(errno, path);
 }
 
@@ -428,6 +455,10 @@ void FileCopy(const std::string& source, const std::string& target, int bufferLe
       break;
     }
     if (got == 0) break;
+    if (faults::Fires(FileOperation::kCopy, targetPath)) {
+      condition = -1;  // the error number is set already
+      break;
+    }
     const std::size_t put = WriteFully(out.get(), buffer.data(), got, err);
     if (put < got) {
       condition = ShortWriteCondition(put, err);
@@ -444,7 +475,7 @@ void FileCopy(const std::string& source, const std::string& target, int bufferLe
   if (condition != 0) {
     // No partial copy stays behind, whatever stopped the copy.
     if (removable) ::unlink(targetPath.c_str());
-    Fail(condition);
+    if (condition > 0) Fail(condition);
   }
 }
 
@@ -483,6 +514,7 @@ void ChangeDir(const std::string& path) {
   Clear();
   if (!NameUsable(path)) return;
   const std::string resolved = ResolveName(path);
+  if (faults::Fires(FileOperation::kChangeDir, resolved)) return;
   if (::chdir(resolved.c_str()) != 0) {
     const int err = errno;
     Fail(err == ENOENT ? kCondPathNotFound : ConditionForErrno(err));

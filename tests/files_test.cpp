@@ -19,6 +19,7 @@
 
 #include "console/doserrors.h"
 #include "console/dosnames.h"
+#include "console/filefaults.h"
 #include "console/system.h"
 #include "tests/testkit/testkit.h"
 
@@ -653,6 +654,61 @@ TEST(ValidFileName, DosRulesWithSlashAsSeparator) {
   tal::SetDosError(53);
   for (const auto& c : cases) EXPECT_EQ(tal::ValidFileName(c.name), c.valid) << c.name;
   EXPECT_EQ(tal::DosErrorCode(), 53);  // no file operation, error untouched
+}
+
+}  // namespace
+
+namespace {
+
+// Planned faults drive the callers' error paths on real files.
+TEST(FileFaults, FireOnceOnTheMatchingOperationAndFile) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir / "ACTIVITY.001", "line one\r\nline two\r\n"));
+  ASSERT_TRUE(WriteFile(dir / "OTHER.TXT", "x\r\n"));
+  tal::PlanFileFault({tal::FileOperation::kLineInput, "activity", 1, 57});
+  int other = -1;
+  int log = -1;
+  tal::FileOpenShared(dir / "OTHER.TXT", 0, 4, other);
+  tal::FileOpenShared(dir / "ACTIVITY.001", 0, 4, log);
+  EXPECT_EQ(tal::FileLineInput(other, 80), "x");  // another file
+  EXPECT_EQ(tal::FileLineInput(log, 80), "line one");  // skipped once
+  EXPECT_EQ(tal::FileLineInput(log, 80), "");
+  EXPECT_EQ(Error(), "57 Device I/O error");
+  EXPECT_EQ(tal::FileLineInput(log, 80), "line two");  // used up
+  EXPECT_EQ(Error(), kNoError);
+  tal::FileClose(other);
+  tal::FileClose(log);
+
+  tal::PlanFileFault({tal::FileOperation::kOpen, "ACTIVITY", 0, 75});
+  tal::FileOpen(dir / "ACTIVITY.001", log);
+  EXPECT_EQ(log, -1);
+  EXPECT_EQ(Error(), "75 Access denied");
+
+  tal::PlanFileFault({tal::FileOperation::kClose, "", 0, 52});
+  tal::FileOpen(dir / "ACTIVITY.001", log);
+  tal::FileClose(log);
+  EXPECT_EQ(Error(), "52 Bad file number");
+  tal::FileClose(log);  // it was closed all the same
+  EXPECT_EQ(Error(), "52 Bad file number");
+
+  tal::PlanFileFault({tal::FileOperation::kSearch, "", 0, 76});
+  EXPECT_EQ(tal::FileExists(dir / "OTHER.TXT"), 0);
+  EXPECT_EQ(Error(), "76 Path not found");
+  tal::PlanFileFault({tal::FileOperation::kDelete, "", 0, 75});
+  tal::ClearFileFault();
+  tal::FileDelete(dir / "OTHER.TXT");
+  EXPECT_EQ(Error(), kNoError);
+}
+
+TEST(FileFaults, AFailedCopyLeavesNoTarget) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir / "SOURCE.TXT", std::string(5000, 's')));
+  tal::PlanFileFault({tal::FileOperation::kCopy, "target", 2, 61});
+  int status = -1;
+  tal::FileCopy(dir / "SOURCE.TXT", dir / "TARGET.TXT", 1024, status);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(Error(), "61 Disk is full");
+  EXPECT_FALSE(testkit::Exists(dir / "TARGET.TXT"));
 }
 
 }  // namespace
