@@ -44,10 +44,11 @@ constexpr std::array<char16_t, 256> kToUnicode = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 248-255
 };
 
+// Glyph to code; code 0 shares the blank with 32 and is left out.
 const std::unordered_map<char32_t, int>& FromUnicode() {
   static const std::unordered_map<char32_t, int> map = [] {
     std::unordered_map<char32_t, int> m;
-    for (int code = 32; code < 256; ++code) m.emplace(kToUnicode[code], code);
+    for (int code = 1; code < 256; ++code) m.emplace(kToUnicode[code], code);
     return m;
   }();
   return map;
@@ -58,8 +59,12 @@ const std::unordered_map<char32_t, int>& FromUnicode() {
 char32_t Cp437ToUnicode(int code) { return kToUnicode[static_cast<std::uint8_t>(code)]; }
 
 int UnicodeToCp437(char32_t cp) {
-  if (cp < 32) return static_cast<int>(cp);
   if (cp < 127) return static_cast<int>(cp);
+  const int code = GlyphToCp437(cp);
+  return code >= 1 && code < 32 ? -1 : code;
+}
+
+int GlyphToCp437(char32_t cp) {
   const auto& map = FromUnicode();
   auto it = map.find(cp);
   return it == map.end() ? -1 : it->second;

@@ -20,6 +20,10 @@ char32_t Cp437ToUnicode(int code);
 // control key. U+2302 (house) gives 127; U+0020 gives 32.
 int UnicodeToCp437(char32_t cp);
 
+// The cell code a glyph of the table stands for, the graphic forms of 1-31
+// included (reading a terminal's picture back); -1 when none. U+0020 gives 32.
+int GlyphToCp437(char32_t cp);
+
 // Appends cp as UTF-8.
 void AppendUtf8(std::string& out, char32_t cp);
 

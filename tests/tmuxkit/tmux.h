@@ -77,6 +77,7 @@ class Terminal {
   // the program has ended. Deadline in milliseconds.
   bool WaitForText(std::string_view text, int timeoutMs = 5000);
   bool WaitForTitle(std::string_view title, int timeoutMs = 5000);
+  bool WaitForTitleStart(std::string_view prefix, int timeoutMs = 5000);
   bool WaitForExit(int timeoutMs = 5000);
   // Polls until two captures 50 ms apart match.
   bool WaitForStable(int timeoutMs = 5000);

@@ -1,0 +1,172 @@
+// The terminal back-end in a real terminal (tmux): what the program drew is
+// what the terminal shows, cell for cell; keys typed reach the program as
+// the right key codes with the right Shift state; the terminal is restored
+// however the program ends.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "console/screen.h"
+#include "tests/screen_probe_draw.h"
+#include "tests/testkit/testkit.h"
+#include "tests/tmuxkit/tmux.h"
+
+namespace {
+
+using tmuxkit::Terminal;
+
+std::string Probe() { return testkit::BuiltProgram("screen_probe"); }
+
+// Runs the probe under a shell that, once the probe has ended, prints the
+// terminal's settings and the probe's exit status, so restoration can be read
+// off the pane.
+std::vector<std::string> ProbeThenReport(const std::string& mode) {
+  return {"/bin/sh", "-c",
+          "\"$0\" " + mode + "; s=$?; stty -a | tr ' ' '\\n' | grep -x -e '-*icanon' -e '-*echo';"
+          " echo \"END status=$s\"; sleep 30",
+          Probe()};
+}
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmuxkit::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  }
+};
+
+// The probe's picture, drawn by the memory back-end in this process, is the
+// expected pane: characters and attributes of every cell, with all 256
+// attributes and all 256 glyphs among them.
+TEST_F(TerminalTest, PaneShowsEveryCellAsDrawn) {
+  for (const std::string term : {"tmux-256color", "xterm-256color", "xterm", "screen"}) {
+    tmuxkit::StartOptions options;
+    options.term = term;
+    Terminal t({Probe(), "draw"}, options);
+    ASSERT_TRUE(t.ok());
+    ASSERT_TRUE(t.WaitForText("READY")) << term;
+    ASSERT_TRUE(t.WaitForText("pid=")) << term;
+    const tmuxkit::Grab g = t.Capture();
+    ASSERT_EQ(g.rows, 25);
+    ASSERT_EQ(g.cols, 80);
+
+    tal::ResetScreen();
+    probe::DrawTestPicture();
+    int mismatches = 0;
+    for (int r = 1; r <= 25; ++r) {
+      if (r == 20) continue;  // the probe's pid
+      for (int c = 1; c <= 80; ++c) {
+        int ch = tal::ScreenChar(r, c);
+        if (ch == 0) ch = ' ';  // code 0 is drawn as a blank
+        const int attr = tal::ScreenAttr(r, c);
+        if (g.Char(r, c) != ch || g.Attr(r, c) != attr) {
+          if (++mismatches <= 10) {
+            ADD_FAILURE() << term << " cell (" << r << "," << c << "): expected char " << ch
+                          << " attr " << attr << ", pane shows char " << g.Char(r, c)
+                          << " attr " << g.Attr(r, c);
+          }
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << term;
+    // The bottom-right cell was drawn and nothing scrolled.
+    EXPECT_EQ(g.Char(25, 80), 0xDB) << term;
+    EXPECT_EQ(g.Text(25, 2, 5), "READY") << term;
+    EXPECT_EQ(g.Char(1, 2), 1) << term;  // the smiley of code 1 on row 1
+    EXPECT_TRUE(t.AlternateScreen()) << term;
+    EXPECT_EQ(t.CursorRow(), 20) << term;
+    EXPECT_EQ(t.CursorCol(), 20) << term;
+  }
+}
+
+struct KeyCase {
+  std::vector<std::string> send;  // tmux key names, or raw text with "-l"
+  int code;
+  int shift;
+};
+
+TEST_F(TerminalTest, KeysArriveWithTheirCodesAndShiftState) {
+  const KeyCase cases[] = {
+      {{"Up"}, -72, 0},        {{"Down"}, -80, 0},       {{"Left"}, -75, 0},
+      {{"Right"}, -77, 0},     {{"Home"}, -71, 0},       {{"End"}, -79, 0},
+      {{"PPage"}, -73, 0},     {{"NPage"}, -81, 0},      {{"IC"}, -82, 0},
+      {{"DC"}, -83, 0},        {{"F1"}, -59, 0},         {{"F2"}, -60, 0},
+      {{"F3"}, -61, 0},        {{"F4"}, -62, 0},         {{"F5"}, -63, 0},
+      {{"S-Up"}, -72, 1},      {{"S-Down"}, -80, 1},     {{"S-Left"}, -75, 1},
+      {{"S-Right"}, -77, 1},   {{"S-Home"}, -71, 1},     {{"S-End"}, -79, 1},
+      {{"S-PPage"}, -73, 1},   {{"S-NPage"}, -81, 1},    {{"S-IC"}, -82, 1},
+      {{"S-DC"}, '.', 1},      {{"C-Left"}, -115, 0},    {{"C-Right"}, -116, 0},
+      {{"C-Home"}, -119, 0},   {{"C-End"}, -117, 0},     {{"C-PPage"}, -132, 0},
+      {{"C-NPage"}, -118, 0},  {{"C-IC"}, -146, 0},      {{"C-S-Left"}, -115, 1},
+      {{"C-S-Right"}, -116, 1}, {{"BTab"}, -15, 1},      {{"Tab"}, 9, 0},
+      {{"M-c"}, -46, 0},       {{"M-r"}, -19, 0},        {{"M-C"}, -46, 1},
+      {{"Enter"}, 13, 0},      {{"BSpace"}, 8, 0},       {{"C-h"}, 8, 0},
+      {{"C-a"}, 1, 0},         {{"C-y"}, 25, 0},         {{"C-p"}, 16, 0},
+      {{"Escape"}, 27, 0},     {{"-l", "\xc3\xa9"}, 130, 0}, {{"-l", "q"}, 'q', 0},
+  };
+  Terminal t({Probe(), "keys"});
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(t.WaitForText("READY"));
+  int count = 0;
+  for (const KeyCase& c : cases) {
+    t.SendKeys(c.send);
+    ++count;
+    const std::string prefix = "k=" + std::to_string(count) + " ";
+    const std::string name = c.send.back();
+    ASSERT_TRUE(t.WaitForTitleStart(prefix)) << name << ": no key arrived (" << t.Title() << ")";
+    EXPECT_EQ(t.Title(), prefix + "c=" + std::to_string(c.code) + " s=" + std::to_string(c.shift))
+        << name;
+  }
+
+  // Text pasted by the terminal arrives as typed characters.
+  t.Tmux({"set-buffer", "ab\ncd"});
+  t.Tmux({"paste-buffer", "-p", "-t", "app"});
+  count += 5;
+  ASSERT_TRUE(t.WaitForTitleStart("k=" + std::to_string(count) + " ")) << t.Title();
+  EXPECT_EQ(t.Title(), "k=" + std::to_string(count) + " c=100 s=0");
+
+  t.SendKeys({"F10"});
+  ASSERT_TRUE(t.WaitForExit());
+  EXPECT_EQ(t.ExitStatus(), 0);
+}
+
+// After a normal end and after SIGTERM the shell finds its terminal as it
+// was: main screen, cursor shown, canonical mode and echo back on.
+TEST_F(TerminalTest, TerminalIsRestoredOnEveryEnd) {
+  struct EndCase {
+    const char* name;
+    bool signal;
+    const char* status;
+  };
+  const EndCase cases[] = {{"normal end", false, "END status=0"},
+                           {"SIGTERM", true, "END status=143"}};
+  for (const EndCase& c : cases) {
+    Terminal t(ProbeThenReport("draw"));
+    ASSERT_TRUE(t.ok());
+    ASSERT_TRUE(t.WaitForText("READY")) << c.name;
+    ASSERT_TRUE(t.WaitForText("pid=")) << c.name;
+    ASSERT_TRUE(t.AlternateScreen()) << c.name;
+    if (c.signal) {
+      const tmuxkit::Grab g = t.Capture();
+      const std::string row = g.Text(20);
+      const int pid = std::atoi(row.substr(row.find("pid=") + 4).c_str());
+      ASSERT_GT(pid, 0) << row;
+      ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    } else {
+      t.SendKeys({"F10"});
+    }
+    ASSERT_TRUE(t.WaitForText("END status=")) << c.name;
+    const tmuxkit::Grab g = t.Capture();
+    std::string all = "\n";
+    for (const std::string& line : g.utf8) all += line + "\n";
+    EXPECT_NE(all.find(c.status), std::string::npos) << c.name << "\n" << all;
+    EXPECT_NE(all.find("\nicanon"), std::string::npos) << c.name << "\n" << all;
+    EXPECT_NE(all.find("\necho"), std::string::npos) << c.name << "\n" << all;
+    EXPECT_EQ(all.find("READY"), std::string::npos) << c.name << ": still on the program's screen";
+    EXPECT_FALSE(t.AlternateScreen()) << c.name;
+    EXPECT_TRUE(t.CursorShown()) << c.name;
+  }
+}
+
+}  // namespace
