@@ -230,10 +230,10 @@ TEST_F(SimBbsTest, AddUserNumbersAndRefusals) {
     long number;
   } refusals[] = {{"alice wong", 0}, {"NEW NAME", 40}, {"   ", 0}};
   for (const Refusal& r : refusals) {
-    NewUser spec;
-    spec.name = r.name;
-    spec.number = r.number;
-    EXPECT_FALSE(AddUser(wc_, spec).ok()) << r.name << " / " << r.number;
+    NewUser newUser;
+    newUser.name = r.name;
+    newUser.number = r.number;
+    EXPECT_FALSE(AddUser(wc_, newUser).ok()) << r.name << " / " << r.number;
   }
 }
 

@@ -185,13 +185,13 @@ Status CreateInstallation(const std::string& wildcatDir, const InstallOptions& o
 
   std::vector<User> users;
   long next = 1;
-  auto addUser = [&](const NewUser& spec) -> Status {
-    long number = spec.number > 0 ? spec.number : next;
+  auto addUser = [&](const NewUser& newUser) -> Status {
+    long number = newUser.number > 0 ? newUser.number : next;
     if (userdb::FindByNumber(users, number) >= 0) {
       return {"user number " + std::to_string(number) + " is used twice"};
     }
-    if (userdb::FindByName(users, spec.name) >= 0) return {"user " + spec.name + " is listed twice"};
-    users.push_back(MakeUser(spec, number));
+    if (userdb::FindByName(users, newUser.name) >= 0) return {"user " + newUser.name + " is listed twice"};
+    users.push_back(MakeUser(newUser, number));
     next = std::max(next, number + 1);
     return {};
   };
@@ -202,8 +202,8 @@ Status CreateInstallation(const std::string& wildcatDir, const InstallOptions& o
     sysop.number = 1;
     if (Status s = addUser(sysop); !s) return s;
   }
-  for (const NewUser& spec : o.users) {
-    if (Status s = addUser(spec); !s) return s;
+  for (const NewUser& newUser : o.users) {
+    if (Status s = addUser(newUser); !s) return s;
   }
   if (Status s = WriteUsers(dir, users); !s) return s;
   // A fresh installation starts with no calls, messages or forced results.
@@ -307,21 +307,21 @@ std::optional<User> FindUser(const std::string& wildcatDir, const std::string& n
   return users[static_cast<std::size_t>(i)];
 }
 
-Status AddUser(const std::string& wildcatDir, const NewUser& spec, long* number) {
-  if (io::Trim(spec.name).empty()) return {"a user needs a name"};
+Status AddUser(const std::string& wildcatDir, const NewUser& newUser, long* number) {
+  if (io::Trim(newUser.name).empty()) return {"a user needs a name"};
   userdb::Lock lock(wildcatDir);
   if (!lock.ok()) return {"cannot lock the user database in " + wildcatDir};
   std::vector<User> users;
   if (Status s = ReadUsers(wildcatDir, users); !s) return s;
-  if (userdb::FindByName(users, spec.name) >= 0) return {"user " + spec.name + " exists already"};
-  long n = spec.number;
+  if (userdb::FindByName(users, newUser.name) >= 0) return {"user " + newUser.name + " exists already"};
+  long n = newUser.number;
   if (n <= 0) {
     n = 1;
     for (const User& u : users) n = std::max(n, u.recordNumber() + 1);
   } else if (userdb::FindByNumber(users, n) >= 0) {
     return {"user number " + std::to_string(n) + " is in use"};
   }
-  users.push_back(MakeUser(spec, n));
+  users.push_back(MakeUser(newUser, n));
   if (Status s = WriteUsers(wildcatDir, users); !s) return s;
   if (number) *number = n;
   return {};

@@ -101,7 +101,7 @@ struct NewUser {
 };
 
 // A complete 62-field record for the new user (numbers as given).
-User MakeUser(const NewUser& spec, long number);
+User MakeUser(const NewUser& newUser, long number);
 
 // ---------------------------------------------------------------------------
 // Creating an installation
@@ -194,7 +194,7 @@ Status AppendActivity(const std::string& wildcatDir, int node, const std::string
 
 // Adds a user; the record number used goes to *number when given. A name
 // already in use, or a number already in use, fails.
-Status AddUser(const std::string& wildcatDir, const NewUser& spec, long* number = nullptr);
+Status AddUser(const std::string& wildcatDir, const NewUser& newUser, long* number = nullptr);
 
 Status ReadUsers(const std::string& wildcatDir, std::vector<User>& out);
 Status WriteUsers(const std::string& wildcatDir, const std::vector<User>& users);

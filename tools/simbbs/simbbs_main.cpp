@@ -118,26 +118,26 @@ int Log(const std::vector<std::string>& a) {
 
 int AddUserCommand(const std::vector<std::string>& a) {
   if (a.size() < 2) return Usage();
-  NewUser spec;
-  spec.name = a[1];
+  NewUser newUser;
+  newUser.name = a[1];
   for (std::size_t i = 2; i < a.size(); ++i) {
     bool more = i + 1 < a.size();
     if (a[i] == "--profile" && more) {
-      spec.profile = a[++i];
-    } else if (a[i] == "--conference" && more && ToInt(a[i + 1], spec.conference)) {
+      newUser.profile = a[++i];
+    } else if (a[i] == "--conference" && more && ToInt(a[i + 1], newUser.conference)) {
       ++i;
-    } else if (a[i] == "--number" && more && ToLong(a[i + 1], spec.number) && spec.number > 0) {
+    } else if (a[i] == "--number" && more && ToLong(a[i + 1], newUser.number) && newUser.number > 0) {
       ++i;
     } else if (a[i] == "--alias" && more) {
-      spec.alias = a[++i];
+      newUser.alias = a[++i];
     } else if (a[i] == "--disabled") {
-      spec.disabled = true;
+      newUser.disabled = true;
     } else {
       return Usage();
     }
   }
   long number = 0;
-  if (Status s = AddUser(a[0], spec, &number); !s) return Fail(s);
+  if (Status s = AddUser(a[0], newUser, &number); !s) return Fail(s);
   std::printf("%ld\n", number);
   return 0;
 }

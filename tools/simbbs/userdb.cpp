@@ -56,23 +56,23 @@ const char* UserFieldName(int n) {
   return kFieldNames[static_cast<std::size_t>(n - 1)];
 }
 
-User MakeUser(const NewUser& spec, long number) {
+User MakeUser(const NewUser& newUser, long number) {
   User u;
   auto set = [&u](int n, std::string value) { u.field(n) = std::move(value); };
-  std::string alias = spec.alias;
+  std::string alias = newUser.alias;
   if (alias.empty()) {
-    for (char c : io::Upper(spec.name)) {
+    for (char c : io::Upper(newUser.name)) {
       if (c != ' ' && alias.size() < 12) alias += c;
     }
   }
   set(1, std::to_string(number));
-  set(2, Clean(spec.name));
+  set(2, Clean(newUser.name));
   set(3, "SPRINGFIELD");
   set(4, "IL");
   set(5, "USA");
   set(6, "217-555-" + std::to_string(1000 + number % 9000));
   set(7, "217-555-0100");
-  set(8, Clean(spec.profile));
+  set(8, Clean(newUser.profile));
   set(9, "04-12-1968");
   set(10, "01-15-1993");
   set(11, "06-30-1994");
@@ -101,15 +101,15 @@ User MakeUser(const NewUser& spec, long number) {
   set(34, "");
   set(35, "0");
   set(36, "0");
-  set(37, spec.disabled ? "YES" : "NO");
+  set(37, newUser.disabled ? "YES" : "NO");
   set(38, "NO");
   set(39, "ENGLISH");
   set(40, "ZIP");
   set(41, "NO");
   set(42, "YES");
   set(43, "0");
-  set(44, std::to_string(spec.conference));
-  set(45, std::to_string(spec.conference));
+  set(44, std::to_string(newUser.conference));
+  set(45, std::to_string(newUser.conference));
   set(46, "IBM PC");
   set(47, "14400");
   set(48, "1");
