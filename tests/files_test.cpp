@@ -67,7 +67,7 @@ std::string InPrivateTmpfs(const std::string& dir, unsigned long flags, const ch
   return text;
 }
 
-TEST(ErrorText, TableAndFallback) {
+TEST(LayerErrorText, TableAndFallback) {
   const struct {
     int number;
     const char* text;
@@ -95,7 +95,7 @@ TEST(ErrorText, TableAndFallback) {
   for (const auto& c : cases) EXPECT_EQ(tal::ErrorText(c.number), c.text) << c.number;
 }
 
-TEST(ErrorState, FlagFollowsNumberAndDosVersionClearsIt) {
+TEST(LayerErrorState, FlagFollowsNumberAndDosVersionClearsIt) {
   tal::SetDosError(76);
   EXPECT_EQ(tal::DosErrorFlag(), -1);
   EXPECT_EQ(tal::DosErrorCode(), 76);
@@ -106,7 +106,7 @@ TEST(ErrorState, FlagFollowsNumberAndDosVersionClearsIt) {
   EXPECT_EQ(tal::DosErrorCode(), 0);
 }
 
-TEST(ErrorState, ConditionCodesBeyondTheTable) {
+TEST(LayerErrorState, ConditionCodesBeyondTheTable) {
   EXPECT_EQ(tal::ErrorNumberForCondition(0), 0);
   EXPECT_EQ(tal::ErrorNumberForCondition(18), 53);  // no more files reads as not found
   EXPECT_EQ(tal::ErrorNumberForCondition(16), 75);  // removing the current directory
@@ -116,7 +116,7 @@ TEST(ErrorState, ConditionCodesBeyondTheTable) {
 }
 
 // Every file operation starts by clearing the error number.
-TEST(ErrorState, ClearedByEachFileOperation) {
+TEST(LayerErrorState, ClearedByEachFileOperation) {
   TempDir dir;
   ASSERT_TRUE(WriteFile(dir / "A.TXT", "abc"));
   tal::SetDosError(61);
@@ -398,7 +398,7 @@ TEST(FileDelete, DeletesOneFileWhateverItsCase) {
 }
 
 // A directory of the kind the picker and the action engine search.
-class Listing : public ::testing::Test {
+class WildcardListing : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"Alpha.HDR", "beta.hdr", "GAMMA.CMT", "noext", "long.name.txt"}) {
@@ -412,7 +412,7 @@ class Listing : public ::testing::Test {
   TempDir dir;
 };
 
-TEST_F(Listing, ExistsCountAndSize) {
+TEST_F(WildcardListing, ExistsCountAndSize) {
   const struct {
     std::string spec;
     int exists;
@@ -448,7 +448,7 @@ TEST_F(Listing, ExistsCountAndSize) {
   EXPECT_EQ(Error(), "64 Bad filename");
 }
 
-TEST_F(Listing, ANameThatMatchesTwoEntriesWithoutCaseMatchesNone) {
+TEST_F(WildcardListing, ANameThatMatchesTwoEntriesWithoutCaseMatchesNone) {
   ASSERT_TRUE(WriteFile(dir / "x.txt", "a"));
   ASSERT_TRUE(WriteFile(dir / "X.TXT", "b"));
   EXPECT_EQ(tal::FileExists(dir / "X.txt"), 0);
@@ -458,7 +458,7 @@ TEST_F(Listing, ANameThatMatchesTwoEntriesWithoutCaseMatchesNone) {
   EXPECT_EQ(Error(), "53 File not found");
 }
 
-TEST_F(Listing, ReadDirectoryFillsPaddedElements) {
+TEST_F(WildcardListing, ReadDirectoryFillsPaddedElements) {
   std::vector<std::string> names = {dir / "*.hdr", std::string(12, ' '), std::string(12, ' '),
                                     std::string(12, ' ')};
   tal::ReadDirectory(names);
@@ -478,7 +478,7 @@ TEST_F(Listing, ReadDirectoryFillsPaddedElements) {
   EXPECT_EQ(names[1], std::string(12, ' '));
 }
 
-TEST_F(Listing, ReadDirectoryStopsAtAShortOrMissingElement) {
+TEST_F(WildcardListing, ReadDirectoryStopsAtAShortOrMissingElement) {
   std::vector<std::string> names = {dir / "*.hdr", std::string(12, ' '), std::string(11, ' ')};
   tal::ReadDirectory(names);
   EXPECT_EQ(Error(), "83 Buffer too small");
@@ -595,7 +595,7 @@ TEST(FileCopy, ADeviceTargetIsNeverRemoved) {
   EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
-TEST(Directories, ChangeAndReadTheCurrentDirectory) {
+TEST(CurrentDirectory, ChangeAndReadTheCurrentDirectory) {
   TempDir dir;
   ASSERT_EQ(::mkdir((dir / "wcwork").c_str(), 0755), 0);
   const std::string before = tal::CurrentDir();

@@ -13,7 +13,7 @@ namespace {
 using Strings = std::vector<std::string>;
 using namespace std::string_literals;
 
-TEST(Blanks, TrimRemoveAndCount) {
+TEST(BlankHelpers, TrimRemoveAndCount) {
   const struct {
     std::string s, trimmed, removed;
     int blank, leading;
@@ -34,7 +34,7 @@ TEST(Blanks, TrimRemoveAndCount) {
   }
 }
 
-TEST(Characters, AscOrNegAndMinMax) {
+TEST(CharacterHelpers, AscOrNegAndMinMax) {
   EXPECT_EQ(tal::AscOrNeg(""), -1);
   EXPECT_EQ(tal::AscOrNeg("A"), 65);
   EXPECT_EQ(tal::AscOrNeg("\xe4x"), 228);
@@ -110,7 +110,7 @@ TEST(WildSearch, CountMatches) {
   for (const auto& c : cases) EXPECT_EQ(tal::CountMatches(c.s, c.pattern), c.count) << c.s;
 }
 
-TEST(Sorting, ByteOrderAscendingAndDescending) {
+TEST(StringSort, ByteOrderAscendingAndDescending) {
   Strings items = {"ABC", "AB", "a", "Z", "\xe4", "", "AB"};
   tal::SortStrings(items, 0, static_cast<int>(items.size()), 0);
   EXPECT_EQ(items, (Strings{"", "AB", "AB", "ABC", "Z", "a", "\xe4"}));
@@ -118,7 +118,7 @@ TEST(Sorting, ByteOrderAscendingAndDescending) {
   EXPECT_EQ(items, (Strings{"\xe4", "a", "Z", "ABC", "AB", "AB", ""}));
 }
 
-TEST(Sorting, OnlyTheGivenRangeMoves) {
+TEST(StringSort, OnlyTheGivenRangeMoves) {
   Strings items = {"z", "c", "b", "a", "0"};
   tal::SortStrings(items, 1, 3, 0);
   EXPECT_EQ(items, (Strings{"z", "a", "b", "c", "0"}));
@@ -132,7 +132,7 @@ TEST(Sorting, OnlyTheGivenRangeMoves) {
 
 // The quicksort against std::sort on random ranges, duplicates and already
 // ordered input included.
-TEST(Sorting, AgreesWithAModelSort) {
+TEST(StringSort, AgreesWithAModelSort) {
   std::mt19937 random(1980);
   const auto byteLess = [](const std::string& a, const std::string& b) {
     return std::lexicographical_compare(
@@ -157,7 +157,7 @@ TEST(Sorting, AgreesWithAModelSort) {
   }
 }
 
-TEST(Elements, InsertAndDelete) {
+TEST(ArrayElements, InsertAndDelete) {
   Strings items = {"0", "1", "2", "3", "4", "5"};
   std::string item = "N";
   tal::InsertElement(items, 1, item, 3);
@@ -177,7 +177,7 @@ TEST(Elements, InsertAndDelete) {
   EXPECT_EQ(item, "X");
 }
 
-TEST(Elements, LastNonEmpty) {
+TEST(ArrayElements, LastNonEmpty) {
   const Strings lines = {"", "a", "", "b", "", ""};
   const struct {
     int last, count, number;

@@ -136,7 +136,7 @@ TEST(ProgramIdentity, EnvValue) {
   EXPECT_EQ(tal::EnvValue(""), "");
 }
 
-TEST(Dates, DateToNum) {
+TEST(DayNumbers, DateToNum) {
   const struct {
     const char* text;
     int day;
@@ -171,7 +171,7 @@ TEST(Dates, DateToNum) {
   for (const auto& c : cases) EXPECT_EQ(tal::DateToNum(c.text), c.day) << c.text;
 }
 
-TEST(Dates, NumToDateBoundsAndExamples) {
+TEST(DayNumbers, NumToDateBoundsAndExamples) {
   const struct {
     int day;
     const char* text;
@@ -186,7 +186,7 @@ TEST(Dates, NumToDateBoundsAndExamples) {
 
 // Over the whole range: NumToDate inverts DateToNum, and from March 1900 on
 // the day numbers follow the real calendar.
-TEST(Dates, AgreeWithTheCalendar) {
+TEST(DayNumbers, AgreeWithTheCalendar) {
   using namespace std::chrono;
   const sys_days dayOne = year{1980} / January / 1;
   for (int n = -29219; n <= 31368; ++n) {
@@ -205,14 +205,14 @@ TEST(Dates, AgreeWithTheCalendar) {
   }
 }
 
-TEST(Dates, DayOfWeek) {
+TEST(DayNumbers, DayOfWeek) {
   const struct {
     int day, weekday;
   } cases[] = {{0, 2}, {1, 3}, {-1, 1}, {-2, 7}, {5, 7}, {6, 1}, {-29159, 5}, {31368, 3}};
   for (const auto& c : cases) EXPECT_EQ(tal::DayOfWeek(c.day), c.weekday) << c.day;
 }
 
-TEST(Dates, TodayAndNowTexts) {
+TEST(DayNumbers, TodayAndNowTexts) {
   tal::SetDosError(53);
   const std::string date = tal::DateText();
   const std::string time = tal::TimeText();
@@ -222,7 +222,7 @@ TEST(Dates, TodayAndNowTexts) {
   EXPECT_EQ(tal::DosErrorCode(), 53);  // dates leave the error number alone
 }
 
-TEST(Ticks, CountSinceMidnightAndPauses) {
+TEST(TimerTicks, CountSinceMidnightAndPauses) {
   const long ticks = tal::TickCount();
   EXPECT_GE(ticks, 0);
   EXPECT_LE(ticks, 86400L * 182065 / 10000 + 1);
@@ -234,7 +234,7 @@ TEST(Ticks, CountSinceMidnightAndPauses) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(2 * 54925));
 }
 
-TEST(Scramble, TwiceGivesTheDataBack) {
+TEST(ScrambleRoutine, TwiceGivesTheDataBack) {
   const std::string key = "\x01\xf5\x7f\x80 Tallivos!";
   std::string data;
   for (int i = 0; i < 500; ++i) data += static_cast<char>(i * 31);
@@ -245,7 +245,7 @@ TEST(Scramble, TwiceGivesTheDataBack) {
   EXPECT_EQ(work, data);
 }
 
-TEST(Scramble, ZeroBytesShowTheWorkArea) {
+TEST(ScrambleRoutine, ZeroBytesShowTheWorkArea) {
   const std::string key = "\x01\xf5\x7f\x80\xef\xde" "ABCDEF";
   ASSERT_EQ(key.size(), 12u);
   std::string data(24, '\0');
@@ -258,7 +258,7 @@ TEST(Scramble, ZeroBytesShowTheWorkArea) {
   }
 }
 
-TEST(Scramble, KeyLengthLimits) {
+TEST(ScrambleRoutine, KeyLengthLimits) {
   const std::string data = "configuration record";
   std::string work = data;
   tal::Scramble(work, "");
