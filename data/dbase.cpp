@@ -276,8 +276,10 @@ int RecordWrite(Table& table, std::int32_t& recordNumber, std::string_view recor
     }
     t->header.count = count + 1;
     t->written = true;
-    if (shared) {
-      // Others must see the new count as soon as the lock goes.
+    {
+      // The count goes out with the record: other processes see it as soon
+      // as the lock goes, and a table closed at level 2 (or never closed)
+      // still agrees with its size.
       std::uint8_t c[4];
       bytes::Put32(c, static_cast<std::uint32_t>(t->header.count));
       if (int rc = t->file.WriteAt(dbf::kCountOffset, c, sizeof c); rc != kDbOk) return rc;

@@ -128,6 +128,7 @@ int RecordRead(Table& table, std::int32_t recordNumber, std::string& record);
 // Replaces record recordNumber; 0 or count + 1 appends, and for 0 the new
 // number is stored in recordNumber. The record must be exactly the record length.
 int RecordWrite(Table& table, std::int32_t& recordNumber, std::string_view record);
+// The record count in the header follows every append at once.
 // Level 0: when records were written, header (date, count) and EOF mark
 // brought up to date, then closed, stopping at the first error (the table
 // stays open). Level 1: the same, going on past errors; the file is closed

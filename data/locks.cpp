@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <utility>
 
 #include "data/dbase.h"
@@ -12,6 +13,8 @@
 namespace tal {
 
 namespace {
+
+std::atomic<bool> gFailWrites{false};
 
 int OpenStatus(int error) {
   switch (error) {
@@ -24,6 +27,8 @@ int OpenStatus(int error) {
 }
 
 }  // namespace
+
+void SetWriteFailureForTests(bool fail) { gFailWrites = fail; }
 
 DbFile::~DbFile() {
   if (fd_ >= 0) ::close(fd_);
@@ -94,7 +99,7 @@ long long DbFile::ReadSome(std::uint64_t offset, void* buffer, std::size_t size)
 }
 
 int DbFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t size) {
-  if (fd_ < 0 || !writable_) return kDbWriteError;
+  if (fd_ < 0 || !writable_ || gFailWrites) return kDbWriteError;
   const auto* in = static_cast<const char*>(buffer);
   std::size_t done = 0;
   while (done < size) {
@@ -117,7 +122,7 @@ int DbFile::Size(std::uint64_t& size) const {
 }
 
 int DbFile::Truncate(std::uint64_t size) {
-  if (fd_ < 0 || !writable_) return kDbWriteError;
+  if (fd_ < 0 || !writable_ || gFailWrites) return kDbWriteError;
   return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? kDbOk : kDbWriteError;
 }
 

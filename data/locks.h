@@ -13,6 +13,10 @@
 
 namespace tal {
 
+// Test hook: while set, every write and truncation of a DbFile fails, so the
+// tests can follow the layer's error paths (close levels, failed flushes).
+void SetWriteFailureForTests(bool fail);
+
 class DbFile {
  public:
   DbFile() = default;
