@@ -212,12 +212,9 @@ void OnSignal(int sig) {
   g_open = 0;
   const int i = SignalIndex(sig);
   if (i >= 0) ::sigaction(sig, &g_oldActions[static_cast<std::size_t>(i)], nullptr);
-  // A fault re-runs the faulting instruction on return and meets the previous
-  // handler (or the default action) there, with its real context.
-  if (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL) {
-    errno = saved;
-    return;
-  }
+  // The signal is blocked while this handler runs: it reaches the previous
+  // handler (or the default action) as soon as the handler returns. A fault
+  // would also meet it again by re-running the faulting instruction.
   ::raise(sig);
   errno = saved;
 }

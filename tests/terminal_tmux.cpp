@@ -136,13 +136,20 @@ TEST_F(TerminalTest, KeysArriveWithTheirCodesAndShiftState) {
 TEST_F(TerminalTest, TerminalIsRestoredOnEveryEnd) {
   struct EndCase {
     const char* name;
-    bool signal;
+    int signal;  // 0: ends with F10
     const char* status;
   };
-  const EndCase cases[] = {{"normal end", false, "END status=0"},
-                           {"SIGTERM", true, "END status=143"}};
+  const EndCase cases[] = {{"normal end", 0, "END status=0"},
+                           {"SIGTERM", SIGTERM, "END status=143"},
+                           {"SIGHUP", SIGHUP, "END status=129"},
+                           {"SIGINT", SIGINT, "END status=130"},
+                           {"SIGSEGV", SIGSEGV, "END status=139"}};
   for (const EndCase& c : cases) {
-    Terminal t(ProbeThenReport("draw"));
+    // Under the address sanitizer the probe leaves SIGSEGV to its own
+    // handler, as an ordinary build does.
+    tmuxkit::StartOptions options;
+    options.env["ASAN_OPTIONS"] = "handle_segv=0";
+    Terminal t(ProbeThenReport("draw"), options);
     ASSERT_TRUE(t.ok());
     ASSERT_TRUE(t.WaitForText("READY")) << c.name;
     ASSERT_TRUE(t.WaitForText("pid=")) << c.name;
@@ -152,7 +159,7 @@ TEST_F(TerminalTest, TerminalIsRestoredOnEveryEnd) {
       const std::string row = g.Text(20);
       const int pid = std::atoi(row.substr(row.find("pid=") + 4).c_str());
       ASSERT_GT(pid, 0) << row;
-      ASSERT_EQ(::kill(pid, SIGTERM), 0);
+      ASSERT_EQ(::kill(pid, c.signal), 0);
     } else {
       t.SendKeys({"F10"});
     }
