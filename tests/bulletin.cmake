@@ -4,3 +4,6 @@ target_include_directories(tal_bulletin_fixture PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tal_bulletin_fixture PUBLIC tal_config tal_dbase)
 
 tal_test(bulletin_golden_test LIBS tal_bulletin tal_bulletin_fixture)
+tal_test(viewer_display_codes_test LIBS tal_viewer)
+tal_test(viewer_teletype_test LIBS tal_viewer)
+tal_test(viewer_program_test LIBS tal_tmuxkit)

@@ -1,0 +1,62 @@
+// talview FILE: shows a Wildcat display file (the bulletin, a USERnnnn.BBS
+// notice) as a caller sees it. In a terminal the @-codes become colours, a
+// cleared screen and key waits (Escape or Q at a wait ends the viewing);
+// without a terminal the text is written out without its codes.
+#include <cstdio>
+#include <string>
+
+#include "console/files.h"
+#include "console/input.h"
+#include "console/screen.h"
+#include "tools/viewer/display_codes.h"
+#include "tools/viewer/teletype.h"
+
+namespace {
+
+// The whole file through the file layer (so a DOS name matches without
+// regard to case, as on the board). False with a message when it fails.
+bool ReadWholeFile(const std::string& name, std::string& bytes) {
+  int handle = -1;
+  tal::FileOpenShared(name, 0, 4, handle);
+  if (handle == -1) {
+    std::fprintf(stderr, "talview: %s - %s\n", name.c_str(),
+                 tal::ErrorText(tal::DosErrorCode()).c_str());
+    return false;
+  }
+  const long length = tal::FileLength(handle);
+  bytes.assign(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (!bytes.empty()) tal::FileGet(handle, bytes);
+  const int code = tal::DosErrorCode();
+  tal::FileClose(handle);
+  if (code != 0 || length < 0) {
+    std::fprintf(stderr, "talview: %s - %s\n", name.c_str(), tal::ErrorText(code).c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: talview FILE\n", stderr);
+    return 2;
+  }
+  std::string bytes;
+  if (!ReadWholeFile(argv[1], bytes)) return 1;
+
+  if (!tal::TerminalUsable()) {
+    const std::string text = tal::viewer::PlainText(bytes);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+  }
+  tal::ConsoleSession session;
+  tal::SetCursor(true);
+  const tal::viewer::KeyWait wait = [] {
+    const int key = tal::ReadKey();
+    return key != 27 && key != 'q' && key != 'Q';
+  };
+  tal::viewer::Teletype tty;
+  if (tty.Play(tal::viewer::ParseDisplayFile(bytes), wait)) tty.FinalWait(wait);
+  return 0;
+}
