@@ -1,0 +1,1 @@
+tal_bench(screen_bench LIBS tal_screen)
