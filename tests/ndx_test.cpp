@@ -4,6 +4,8 @@
 #include "data/ndx.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 #include "tests/testkit/testkit.h"
 
+#include "data/bytes.h"
 #include "data/dbase.h"
 #include "tests/dbase_fixtures.h"
 
@@ -195,6 +198,102 @@ TEST(Ndx, ExactFindTouchesNoMorePagesThanTheTreeIsDeep) {
       EXPECT_LE(index.PagesTouched() - before, static_cast<std::uint64_t>(file.depth));
     }
     ASSERT_EQ(tal::IndexClose(index), tal::kDbOk);
+  }
+}
+
+// Runs what callers do with an index (open, both scans, a find, an add) and
+// returns the first status that is neither success nor a normal end.
+int FirstFault(const std::string& path) {
+  tal::Index index;
+  if (int rc = tal::IndexOpen(index, path, tal::kOpenSingle); rc != tal::kDbOk) return rc;
+  std::int32_t record = 0;
+  for (auto [start, step] : {std::pair{tal::kLocateFirst, tal::kLocateNext},
+                             std::pair{tal::kLocateLast, tal::kLocatePrevious}}) {
+    int rc = tal::IndexLocate(index, "", start, record);
+    for (int guard = 0; rc == tal::kDbOk && guard < 100000; ++guard) {
+      rc = tal::IndexLocate(index, "", step, record);
+    }
+    if (rc != tal::kDbOk && rc != tal::kDbEndOfIndex) return rc;
+  }
+  for (const char* key : {"KEY 0005", "KEY 0150", "ZZZ"}) {
+    const int rc = tal::IndexLocate(index, key, tal::kLocateExact, record);
+    if (rc != tal::kDbOk && rc != tal::kDbKeyNotFound) return rc;
+  }
+  if (int rc = tal::IndexAddKey(index, "KEY 0077X", 9); rc != tal::kDbOk) return rc;
+  return tal::kDbOk;
+}
+
+TEST(NdxDamage, EveryFaultIsAStatusNeverACrashOrAHang) {
+  testkit::TempDir dir;
+  const std::string good = dir / "GOOD.NDX";
+  {
+    tal::Index index;
+    ASSERT_EQ(tal::IndexOpen(index, good, "UserName", 25, 6), tal::kDbOk);
+    for (int i = 0; i < 300; ++i) {
+      char key[16];
+      std::snprintf(key, sizeof key, "KEY %04d", (i * 37) % 300);
+      ASSERT_EQ(tal::IndexAddKey(index, key, i + 1), tal::kDbOk);
+    }
+    ASSERT_EQ(tal::IndexClose(index), tal::kDbOk);
+  }
+  const std::string original = testkit::ReadFile(good);
+  ASSERT_EQ(dbtest::ReadIndexFile(good).depth, 3);
+  auto u8 = [](std::string& f) { return reinterpret_cast<std::uint8_t*>(f.data()); };
+  const std::uint32_t root = tal::bytes::Get32(u8(const_cast<std::string&>(original)));
+  const std::uint32_t pages = tal::bytes::Get32(u8(const_cast<std::string&>(original)) + 4);
+  // Page 1, the first leaf ever written, stays the leftmost leaf.
+  auto child = [&](std::string& f, std::uint32_t page, int i) {
+    return u8(f) + page * 512 + 4 + i * 36;
+  };
+  using tal::bytes::Put16;
+  using tal::bytes::Put32;
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    int status;
+  } cases[] = {
+      {"untouched", [](std::string&) {}, tal::kDbOk},
+      {"root past the end", [&](std::string& f) { Put32(u8(f), pages + 3); }, tal::kDbBadPagePointer},
+      {"root zero", [&](std::string& f) { Put32(u8(f), 0); }, tal::kDbBadPagePointer},
+      {"more pages than the file", [&](std::string& f) { Put32(u8(f) + 4, pages + 9); },
+       tal::kDbBadPagePointer},
+      {"file cut short", [&](std::string& f) { f.resize(f.size() - 3 * 512); }, tal::kDbBadPagePointer},
+      {"shorter than a header", [](std::string& f) { f.resize(100); }, tal::kDbNotAnIndex},
+      {"key length 0", [&](std::string& f) { Put16(u8(f) + 12, 0); }, tal::kDbKeyLengthUnfit},
+      {"key length 600", [&](std::string& f) { Put16(u8(f) + 12, 600); }, tal::kDbKeyLengthUnfit},
+      {"group too long for a page",
+       [&](std::string& f) { Put16(u8(f) + 18, 300); }, tal::kDbKeyLengthUnfit},
+      {"more keys per page than fit",
+       [&](std::string& f) { Put16(u8(f) + 14, 20); }, tal::kDbKeyLengthUnfit},
+      {"group shorter than the key", [&](std::string& f) { Put16(u8(f) + 18, 20); },
+       tal::kDbKeyLengthUnfit},
+      {"numeric keys", [&](std::string& f) { Put16(u8(f) + 16, 1); }, tal::kDbUnsupportedKeyType},
+      {"expression without end", [](std::string& f) { std::memset(f.data() + 24, 'X', 488); },
+       tal::kDbNotAnIndex},
+      {"child past the end", [&](std::string& f) { Put32(child(f, root, 0), pages + 40); },
+       tal::kDbBadPagePointer},
+      {"child pointing to its parent", [&](std::string& f) { Put32(child(f, root, 1), root); },
+       tal::kDbIndexDamaged},
+      {"loop through a grandchild",
+       [&](std::string& f) {
+         const std::uint32_t middle = tal::bytes::Get32(child(f, root, 0));
+         Put32(child(f, middle, 1), root);
+       },
+       tal::kDbIndexDamaged},
+      {"leaf hung one level too high", [&](std::string& f) { Put32(child(f, root, 1), 1); },
+       tal::kDbIndexDamaged},
+      {"key count above the page's room",
+       [&](std::string& f) { Put32(u8(f) + root * 512, 15); }, tal::kDbIndexDamaged},
+      {"leaf entry with a child",
+       [&](std::string& f) { Put32(child(f, 1, 0), 2); }, tal::kDbIndexDamaged},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = original;
+    c.damage(bytes);
+    const std::string path = dir / "BAD.NDX";
+    ASSERT_TRUE(testkit::WriteFile(path, bytes));
+    const int status = FirstFault(path);
+    EXPECT_EQ(status, c.status) << c.what << ": " << tal::TableErrorText(status);
   }
 }
 
