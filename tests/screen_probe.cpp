@@ -1,13 +1,19 @@
 // A small program for the terminal tests: it runs a console session on the
 // terminal it is started on.
 //   screen_probe draw   shows the test picture and waits for F10
+//   screen_probe frames N   draws N frames in which every cell changes, then
+//                       N frames in which one cell changes, and shows the
+//                       wall time of each run (a timed tool run for
+//                       docs/performance-screen.md); F10 ends it
 //   screen_probe keys   shows each key it reads as its code and Shift state
 //                       in the terminal title ("k=<count> c=<code> s=<0|1>")
 //                       and on row 2; F10 ends it
 // Both show "pid=<process id>" on row 20 and end with status 0.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -36,6 +42,38 @@ int main(int argc, char** argv) {
     probe::DrawTestPicture();
     tal::PrintAt(pid, 20, 1, 0x07);
     tal::MoveCursor(20, 20);
+    while (tal::ReadKey() != -68) {
+    }
+    return 0;
+  }
+  if (mode == "frames") {
+    const int n = argc > 2 ? std::atoi(argv[2]) : 1000;
+    using Clock = std::chrono::steady_clock;
+    const auto fill = [](int seed) {
+      for (int i = 0; i < 2000; ++i) {
+        tal::PrintAt(std::string(1, static_cast<char>(32 + (i * 7 + seed) % 224)), 1 + i / 80,
+                     1 + i % 80, ((i / 8 + seed) * 37) & 0x7F);
+      }
+    };
+    const auto t0 = Clock::now();
+    for (int k = 0; k < n; ++k) {
+      fill(k);
+      tal::UpdateScreen();
+    }
+    const auto t1 = Clock::now();
+    for (int k = 0; k < n; ++k) {
+      tal::PrintAt(std::string(1, static_cast<char>('0' + k % 10)), 12, 40, 0x1F);
+      tal::UpdateScreen();
+    }
+    const auto t2 = Clock::now();
+    const auto ms = [](auto d) {
+      return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+    };
+    tal::FillRect(1, 1, 25, 80, 0x07, ' ');
+    tal::PrintAt("RESULT full=" + ms(t1 - t0) + "ms one=" + ms(t2 - t1) + "ms frames=" +
+                     std::to_string(n),
+                 1, 1, 0x07);
+    tal::PrintAt(pid, 20, 1, 0x07);
     while (tal::ReadKey() != -68) {
     }
     return 0;
