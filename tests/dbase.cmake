@@ -10,10 +10,13 @@ tal_test(locks_test LIBS tal_dbase)
 # tests/fuzz/dbase_seeds (new inputs go to the build tree); for a longer run:
 #   build/asan/bin/fuzz_dbase -max_total_time=3600 build/asan/fuzz_dbase_corpus tests/fuzz/dbase_seeds
 if(TAL_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  add_executable(fuzz_dbase ${CMAKE_SOURCE_DIR}/tests/fuzz_dbase.cpp)
+  # The layer's sources are compiled into the target itself, so that the
+  # fuzzer sees their coverage.
+  get_target_property(_tal_dbase_sources tal_dbase SOURCES)
+  add_executable(fuzz_dbase ${CMAKE_SOURCE_DIR}/tests/fuzz_dbase.cpp ${_tal_dbase_sources})
+  target_include_directories(fuzz_dbase PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(fuzz_dbase PRIVATE -fsanitize=fuzzer)
   target_link_options(fuzz_dbase PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(fuzz_dbase PRIVATE tal_dbase)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz_dbase_corpus)
   add_test(NAME fuzz_dbase
            COMMAND fuzz_dbase -max_total_time=20 -rss_limit_mb=2048 -timeout=10

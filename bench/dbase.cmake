@@ -1,0 +1,2 @@
+# The NDX index at a million keys, beside std::multimap.
+tal_bench(ndx_bench LIBS tal_dbase)
