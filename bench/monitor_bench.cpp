@@ -1,0 +1,188 @@
+// A handled drop against a drop table of 0 and of 1,000,000 callers, side by
+// side. The drop update finds one caller by name and changes one record and
+// three keys, so its cost must not grow with the table (the target: the
+// large table costs at most 1.2 times the empty one).
+//
+//   BM_HeadlessDrop  the installed TALLIVOS run headless on a node after a
+//                    dropped call: configuration, tail scan, look-up through
+//                    the stand-in KEMBRIX3.EXE, drop update, actions, finish
+//   BM_DropUpdate    the drop update step alone, in this process
+//
+//   monitor_bench --benchmark_counters_tabular=true
+// Figures: docs/performance-monitor.md.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "console/system.h"
+#include "data/config.h"
+#include "data/dbase.h"
+#include "data/tables.h"
+#include "monitor/drop_update.h"
+#include "monitor/run.h"
+#include "monitor/status_window.h"
+#include "tools/simbbs/simbbs.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kCaller = "ALICE WONG";
+
+void Write(const std::string& path, const std::string& bytes, bool executable = false) {
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  if (executable) chmod(path.c_str(), 0755);
+}
+
+struct Board {
+  std::string prog;
+  std::string wc;
+};
+
+// One program directory and BBS installation per table size, made once per
+// process and removed at exit.
+class Boards {
+ public:
+  ~Boards() {
+    std::error_code ignored;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+  }
+
+  const Board& For(long callers) {
+    auto it = boards_.find(callers);
+    if (it != boards_.end()) return it->second;
+    if (root_.empty()) {
+      char pattern[] = "/tmp/tallivos-bench-XXXXXX";
+      root_ = mkdtemp(pattern);
+    }
+    Board b;
+    std::string base = root_ + "/" + std::to_string(callers) + "/";
+    b.prog = base + "prog/";
+    b.wc = base + "wc/";
+    std::filesystem::create_directories(b.prog);
+    tal::simbbs::CreateInstallation(b.wc);
+    std::filesystem::copy_file(std::string(TAL_MONITOR_BIN_DIR) + "/TALLIVOS", b.prog + "TALLIVOS");
+    // The bulletin generator is not what is measured: a start that does
+    // nothing stands in for it.
+    Write(b.prog + "TALBOARD", "#!/bin/sh\n", true);
+    tal::ConfigRecord config = tal::MakeDefaultConfig(b.wc);
+    tal::WriteConfig(b.prog, config);
+    std::string problem;
+    tal::tables::WriteDelivered(b.prog, problem);
+    AddProfile(b.prog);
+    FillDropTable(b.prog, callers);
+    return boards_.emplace(callers, b).first->second;
+  }
+
+ private:
+  static void AddProfile(const std::string& prog) {
+    std::string record = " NORMAL    0000";
+    record.resize(3381, ' ');
+    tal::Table table;
+    tal::Index index;
+    tal::TableOpen(table, prog + "TALLIVOS.DBF", tal::kOpenSingle);
+    tal::IndexOpen(index, prog + "TALLIVOS.NDX", tal::kOpenSingle);
+    std::int32_t number = 0;
+    tal::RecordWrite(table, number, record);
+    tal::IndexAddKey(index, "NORMAL    ", number);
+    tal::IndexClose(index);
+    tal::TableClose(table, tal::kCloseStrict);
+  }
+
+  static void FillDropTable(const std::string& prog, long callers) {
+    tal::Table table;
+    tal::Index names, counts;
+    tal::TableOpen(table, prog + "DROPUSER.DBF", tal::kOpenSingle);
+    tal::IndexOpen(names, prog + "DROPUSER.NDX", tal::kOpenSingle);
+    tal::IndexOpen(counts, prog + "DRPCOUNT.NDX", tal::kOpenSingle);
+    long today = tal::DateToNum(tal::DateText());
+    char record[64], name[32], countKey[64];
+    for (long i = 0; i < callers; ++i) {
+      int count = static_cast<int>(i % 99) + 1;
+      std::snprintf(name, sizeof name, "CALLER %-18ld", i);
+      std::snprintf(record, sizeof record, " %s%5ld%02d", name, today - i % 60, count);
+      std::snprintf(countKey, sizeof countKey, "%02d%s", count, name);
+      std::int32_t number = 0;
+      tal::RecordWrite(table, number, std::string_view(record, 33));
+      tal::IndexAddKey(names, std::string_view(name, 25), number);
+      tal::IndexAddKey(counts, std::string_view(countKey, 27), number);
+    }
+    tal::IndexClose(names);
+    tal::IndexClose(counts);
+    tal::TableClose(table, tal::kCloseStrict);
+  }
+
+  std::string root_;
+  std::map<long, Board> boards_;
+};
+
+Boards& TheBoards() {
+  static Boards boards;
+  return boards;
+}
+
+// Runs the program headless on node 1 and waits for it.
+int RunMonitorOnNode1(const Board& b) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  env.push_back("WCNODEID=1");
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = b.prog + "TALLIVOS";
+  char* argv[] = {program.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BM_HeadlessDrop(benchmark::State& state) {
+  const Board& b = TheBoards().For(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    tal::simbbs::SimulateCall(b.wc, 1, kCaller);
+    state.ResumeTiming();
+    if (RunMonitorOnNode1(b) != 0) state.SkipWithError("TALLIVOS did not end with 0");
+  }
+  state.counters["callers"] = static_cast<double>(state.range(0));
+}
+
+void BM_DropUpdate(benchmark::State& state) {
+  const Board& b = TheBoards().For(state.range(0));
+  tal::StatusWindow window({.draw = false, .pause = false, .echo = nullptr});
+  for (auto _ : state) {
+    tal::RunContext run(window);
+    run.programDir = b.prog;
+    run.resetDays = 90;
+    run.callerName = kCaller;
+    if (tal::UpdateDropRecord(run) != tal::StepEnd::kGoOn) state.SkipWithError("drop update failed");
+  }
+  state.counters["callers"] = static_cast<double>(state.range(0));
+}
+
+BENCHMARK(BM_HeadlessDrop)->Arg(0)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DropUpdate)->Arg(0)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
