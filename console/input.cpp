@@ -565,9 +565,7 @@ void ClearInput() {
   in.keys.clear();
   in.script.clear();
   in.lastShift = false;
-  InputEvent e;
-  while (in.decoder.Next(e, true)) {
-  }
+  in.decoder = KeyDecoder{};
 }
 
 bool InputPending() { return !in.script.empty() || !in.keys.empty(); }

@@ -89,6 +89,8 @@ std::optional<KeyEvent> CharKey(char32_t cp, int mods) {
   const bool alt = mods & kModAlt;
   if (ctrl && alt) return std::nullopt;
   switch (cp) {
+    case 0:
+      return std::nullopt;  // no key has code 0 (a malformed report)
     case 9:
       if (alt) return std::nullopt;
       if (ctrl) return KeyEvent{-148, shift};
@@ -321,8 +323,31 @@ std::optional<KeyEvent> Ss3Key(char c, int mods) {
 
 void KeyDecoder::Feed(std::string_view bytes) { buf_.append(bytes); }
 
+bool KeyDecoder::DiscardLongSequence() {
+  std::size_t i = 0;
+  for (; i < buf_.size(); ++i) {
+    const char c = buf_[i];
+    const bool final = (c >= 0x40 && c <= 0x7E) || (c == '$' && discardPrefix_ == 0);
+    if (final) {
+      ++i;
+      discarding_ = false;
+      break;
+    }
+    if (c < 0x20 || c > 0x3F) {  // cuts the sequence off; decoded normally
+      discarding_ = false;
+      break;
+    }
+  }
+  buf_.erase(0, i);
+  return discarding_;
+}
+
 bool KeyDecoder::Next(InputEvent& event, bool flush) {
   while (!buf_.empty()) {
+    if (discarding_) {
+      if (DiscardLongSequence()) return false;
+      continue;
+    }
     std::size_t used = 0;
     const Step step = inPaste_ ? DecodePaste(used, event) : Decode(used, event, flush);
     if (step == Step::kIncomplete) return false;
@@ -470,11 +495,19 @@ KeyDecoder::Step KeyDecoder::Decode(std::size_t& used, InputEvent& event, bool f
       return Step::kSkip;
     }
     if (n == 0) {
-      if (!flush && s.size() < kMaxSequence) return Step::kIncomplete;
+      if (flush) {
+        used = s.size();
+        return Step::kSkip;
+      }
+      if (s.size() < kMaxSequence) return Step::kIncomplete;
+      // No key is this long: drop what is here and the rest as it comes.
+      discarding_ = true;
+      discardPrefix_ = csi.prefix;
       used = s.size();
       return Step::kSkip;
     }
     used = static_cast<std::size_t>(n);
+    if (used > kMaxSequence) return Step::kSkip;  // no key is this long
     if (csi.prefix == 0 && csi.final == '~' && csi.count >= 1) {
       if (csi.p[0] == 200) {
         inPaste_ = true;
@@ -520,8 +553,10 @@ KeyDecoder::Step KeyDecoder::Decode(std::size_t& used, InputEvent& event, bool f
       const Step step = inner.Decode(innerUsed, ev, flush);
       if (step == Step::kIncomplete) return Step::kIncomplete;
       used = 1 + innerUsed;
-      if (inner.inPaste_) {
-        inPaste_ = true;
+      if (inner.inPaste_ || inner.discarding_) {
+        inPaste_ = inner.inPaste_;
+        discarding_ = inner.discarding_;
+        discardPrefix_ = inner.discardPrefix_;
         return Step::kSkip;
       }
       if (step != Step::kEvent || ev.isMouse) return Step::kSkip;

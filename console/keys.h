@@ -81,8 +81,14 @@ class KeyDecoder {
   enum class Step { kEvent, kSkip, kIncomplete };
   Step Decode(std::size_t& used, InputEvent& event, bool flush);
   Step DecodePaste(std::size_t& used, InputEvent& event);
+  // Drops the rest of an over-long control sequence; false when it has ended.
+  bool DiscardLongSequence();
 
   std::string buf_;
+  // Inside a control sequence too long to be a key: its bytes are dropped as
+  // they come, up to its final byte. discardPrefix_ is its private prefix.
+  bool discarding_ = false;
+  char discardPrefix_ = 0;
   bool inPaste_ = false;
   bool pasteAfterCr_ = false;
 };

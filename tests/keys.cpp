@@ -135,6 +135,7 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
       "\xff",                      // not UTF-8
       "\xc3",                      // cut-off UTF-8 at the end of input
       "\x1b[1;5",                  // cut off at the end of input
+      "\x1b[;u",                   // a character report without a character
   };
   for (const std::string& bytes : cases) {
     EXPECT_TRUE(Keys(bytes).empty()) << Show(bytes);
@@ -152,6 +153,36 @@ TEST(KeyDecoder, KeysInOneReadKeepTheirOrder) {
   EXPECT_EQ(Keys("\x1b[1;\rz"), (std::vector<KeyEvent>{{13, false}, {'z', false}}));
   EXPECT_EQ(Keys("\x1b\x1b"), (std::vector<KeyEvent>{{27, false}, {27, false}}));
   EXPECT_EQ(Keys("\x1b\x1bx"), (std::vector<KeyEvent>{{27, false}, {-45, false}}));
+}
+
+// Where the terminal's reads are cut does not change the keys: every string
+// decodes the same whole and in pieces of any size. Over-long sequences are
+// dropped whole in either case.
+TEST(KeyDecoder, ReadBoundariesDoNotMatter) {
+  const std::string longSeq = "\x1b[" + std::string(100, '1') + ";2~";
+  const std::string inputs[] = {
+      "\x1b[1;2Ax\x1bOP\x1b[[E\xc3\xa9\x1b" "c\r",
+      longSeq + "x",
+      "\x1b\x1b[" + std::string(80, ';') + "Az",
+      "\x1b[200~a\r\nb\x1b[201~\x1b[3;2~",
+      "\x1b[<0;3;4M\x1b[<0;3;4mq",
+      "\x1b[" + std::string(70, '2') + "$k",
+  };
+  for (const std::string& bytes : inputs) {
+    const auto whole = DecodeBytes(bytes);
+    for (std::size_t step = 1; step <= 7; ++step) {
+      KeyDecoder d;
+      std::vector<InputEvent> cut;
+      InputEvent e;
+      for (std::size_t pos = 0; pos < bytes.size(); pos += step) {
+        d.Feed(std::string_view(bytes).substr(pos, step));
+        while (d.Next(e, false)) cut.push_back(e);
+      }
+      while (d.Next(e, true)) cut.push_back(e);
+      EXPECT_EQ(cut, whole) << Show(bytes) << " in pieces of " << step;
+    }
+  }
+  EXPECT_EQ(Keys(longSeq + "x"), (std::vector<KeyEvent>{{'x', false}}));
 }
 
 // Escape, Alt and split reads: a lone ESC is held until the caller says the

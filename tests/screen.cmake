@@ -15,3 +15,19 @@ add_dependencies(terminal_tmux screen_probe)
 tal_test(colour LIBS tal_screen)
 tal_test(cp437 LIBS tal_screen)
 tal_test(terminal LIBS tal_screen tal_tmuxkit)
+
+# The decoder's fuzz target; the test command runs it briefly from the seeds
+# under tests/fuzz/keys_seeds. For a longer run:
+#   build/asan/bin/fuzz_keys -max_total_time=600 build/asan/fuzz_keys_corpus tests/fuzz/keys_seeds
+if(TAL_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_executable(fuzz_keys ${CMAKE_SOURCE_DIR}/tests/fuzz_keys.cpp
+                 ${CMAKE_SOURCE_DIR}/console/keys.cpp ${CMAKE_SOURCE_DIR}/console/cp437.cpp)
+  target_include_directories(fuzz_keys PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(fuzz_keys PRIVATE -fsanitize=fuzzer)
+  target_link_options(fuzz_keys PRIVATE -fsanitize=fuzzer)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz_keys_corpus)
+  add_test(NAME fuzz_keys
+           COMMAND fuzz_keys -max_total_time=10 -timeout=10
+                   ${CMAKE_BINARY_DIR}/fuzz_keys_corpus ${CMAKE_SOURCE_DIR}/tests/fuzz/keys_seeds)
+  set_tests_properties(fuzz_keys PROPERTIES TIMEOUT 120)
+endif()
