@@ -314,7 +314,15 @@ void DrawPickPage() {
 
 int ReadKey() { return ReadKeyEvent().code; }
 
+// A program that polls for keys instead of waiting still sees its screen
+// and its clock kept up.
+void KeepUp() {
+  ServiceClock();
+  UpdateScreen();
+}
+
 int KeyPeek() {
+  KeepUp();
   PumpWaiting();
   if (in.keys.empty()) return 0;
   in.lastShift = in.keys.front().shift;
@@ -322,6 +330,7 @@ int KeyPeek() {
 }
 
 int ReadKeyNoWait() {
+  KeepUp();
   PumpWaiting();
   if (in.keys.empty()) return 0;
   return TakeKey().code;
