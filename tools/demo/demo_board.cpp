@@ -1,0 +1,157 @@
+#include "tools/demo/demo_board.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "data/config.h"
+#include "data/dbase.h"
+
+namespace tal::demo {
+namespace {
+
+// TALLIVOS.DBF record string (1-based positions):
+// | Positions | Width   | Content                                         |
+// |-----------|---------|-------------------------------------------------|
+// | 1         | 1       | deletion flag                                   |
+// | 2-11      | 10      | profile name, the key of TALLIVOS.NDX           |
+// | 12-13     | 2       | delete threshold, two digits, "00" = never      |
+// | 14-15     | 2       | disable threshold, two digits, "00" = never     |
+// | 16-3381   | 99 x 34 | action entries of drops 1-99                    |
+// Action entry: header (8), comment (8), message (8), new profile (10).
+constexpr size_t kProfileWidth = 10;
+constexpr size_t kEntryStart = 15;  // 0-based offset of drop 1's entry
+constexpr size_t kEntryWidth = 34;
+constexpr size_t kRecordLength = 1 + 10 + 2 + 2 + 99 * kEntryWidth;
+
+std::string Fit(const std::string& text, size_t width) {
+  std::string out = text.substr(0, width);
+  out.resize(width, ' ');
+  return out;
+}
+
+std::string TwoDigits(int n) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d", n % 100);
+  return buf;
+}
+
+bool WriteText(const std::string& path, const std::vector<std::string>& lines) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  bool ok = true;
+  for (const std::string& line : lines) {
+    ok = ok && std::fwrite(line.data(), 1, line.size(), f) == line.size();
+    ok = ok && std::fwrite("\r\n", 1, 2, f) == 2;
+  }
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+std::string ProfileRecord(const Profile& profile) {
+  std::string record = " " + Fit(profile.name, kProfileWidth) + TwoDigits(profile.deleteAt) +
+                       TwoDigits(profile.disableAt);
+  record.resize(kRecordLength, ' ');
+  for (const DropAction& a : profile.actions) {
+    if (a.drop < 1 || a.drop > 99) continue;
+    const std::string entry =
+        Fit(a.header, 8) + Fit(a.comment, 8) + Fit(a.message, 8) + Fit(a.newProfile, 10);
+    record.replace(kEntryStart + static_cast<size_t>(a.drop - 1) * kEntryWidth, kEntryWidth, entry);
+  }
+  return record;
+}
+
+bool AddProfiles(const std::string& programDir, const std::vector<Profile>& profiles,
+                 std::string& problem) {
+  Table table;
+  Index index;
+  int status = TableOpen(table, programDir + "TALLIVOS.DBF", kOpenSingle);
+  if (status == kDbOk) status = IndexOpen(index, programDir + "TALLIVOS.NDX", kOpenSingle);
+  for (const Profile& p : profiles) {
+    if (status != kDbOk) break;
+    std::int32_t number = 0;
+    status = RecordWrite(table, number, ProfileRecord(p));
+    if (status == kDbOk) status = IndexAddKey(index, Fit(p.name, kProfileWidth), number);
+  }
+  if (status == kDbOk) status = IndexClose(index);
+  if (status == kDbOk) status = TableClose(table, kCloseStrict);
+  if (status != kDbOk) problem = "profile table: " + TableErrorText(status);
+  return status == kDbOk;
+}
+
+bool WriteBoardConfig(const std::string& programDir, const BoardSettings& settings,
+                      std::string& problem) {
+  ConfigRecord config = MakeDefaultConfig(settings.wildcatDir);
+  config.bulletinPath = settings.bulletinPath.empty()
+                            ? config.wildcatDir + "BULLET/BULL1.BBS"
+                            : settings.bulletinPath;
+  if (!settings.viewerPath.empty()) config.viewerPath = settings.viewerPath;
+  config.bulletinPages = BulletinPagesField(std::to_string(settings.pages));
+  config.resetDays = ResetDaysField(settings.resetDays);
+  config.sysopRef = Fit(settings.sysopRef, kConfigSysopRefWidth);
+  const std::string dir = config.bulletinPath.substr(0, config.bulletinPath.rfind('/') + 1);
+  if (!dir.empty()) mkdir(dir.c_str(), 0755);
+  if (!WriteConfig(programDir, config)) {
+    problem = "cannot write " + programDir + kConfigFileName;
+    return false;
+  }
+  return true;
+}
+
+std::vector<Profile> DemoProfiles() {
+  std::vector<Profile> profiles;
+  for (const char* name : {"NEW", "NORMAL", "PREFERRED", "LIFETIME MEMBER", "TWIT"}) {
+    Profile p;
+    p.name = name;
+    p.disableAt = 4;
+    p.actions = {
+        {1, "WARNING", "DROP1", "LOGOFF", ""},
+        {2, "WARNING", "DROP2", "LOGOFF", ""},
+        {3, "WARNING", "DROP3", "LOGOFF", std::string(name) == "TWIT" ? "" : "TWIT"},
+    };
+    profiles.push_back(p);
+  }
+  return profiles;
+}
+
+bool WriteNoticeFiles(const std::string& programDir, std::string& problem) {
+  // Code page 437: 201/187/200/188 double corners, 205 double line, 186
+  // double bar.
+  const std::string top = "\xc9" + std::string(58, '\xcd') + "\xbb";
+  const std::string bottom = "\xc8" + std::string(58, '\xcd') + "\xbc";
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+  } files[] = {
+      {"WARNING.HDR",
+       {"@CLS@@1F@" + top + "@0E@",
+        "@1F@\xba       A NOTE FROM THE SYSOP ABOUT YOUR LAST CALL         \xba@0E@",
+        "@1F@" + bottom + "@0E@"}},
+      {"DROP1.CMT",
+       {"@0E@Your last call ended without a log-off: the line dropped.",
+        "@0F@This is drop number @D@. Please use G)oodbye to leave the board.",
+        "@0A@Your account is disabled at drop @L@ (deleted at drop @K@).",
+        "@0B@The count starts again if you do not drop before @RESETDAY@."}},
+      {"DROP2.CMT",
+       {"@0C@Drop number @D@. The last one was on @LASTDROP@.",
+        "@0F@Hanging up without a log-off keeps a node busy for the next caller.",
+        "@0A@At drop @L@ the account is disabled. The count resets on @RESETDAY@."}},
+      {"DROP3.CMT",
+       {"@4F@ Drop number @D@: your account has been moved to the TWIT profile. @0E@",
+        "@0F@Your previous drop was on @LASTDROP@. Drop @L@ disables the account.",
+        "@0B@Leave with G)oodbye until @RESETDAY@ and the count starts again."}},
+      {"LOGOFF.IMP",
+       {"Your call dropped carrier. Please log off with G)oodbye next time."}},
+  };
+  for (const auto& f : files) {
+    if (!WriteText(programDir + f.name, f.lines)) {
+      problem = "cannot write " + programDir + f.name;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace tal::demo
