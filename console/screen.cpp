@@ -239,7 +239,8 @@ ConsoleSession::ConsoleSession(ConsoleRequest request) {
   g_session = true;
   ResetScreen();
   g.monitor = 0;
-  if (request == ConsoleRequest::kAuto && TerminalUsable() && terminal::Open()) {
+  if (request != ConsoleRequest::kMemory && TerminalUsable() &&
+      terminal::Open(request == ConsoleRequest::kAuto)) {
     g_terminal.emplace(ColourDepthFor(EnvText("TERM"), EnvText("COLORTERM"), EnvSet("NO_COLOR")));
     terminal_ = true;
   }

@@ -53,6 +53,10 @@ constexpr int CellAttr(Cell c) { return c >> 8; }
 enum class ConsoleRequest {
   kAuto,    // the terminal when TerminalUsable(), else memory
   kMemory,  // memory only, whatever the environment (tests, batch runs)
+  // As kAuto, but on the terminal's main screen instead of the alternate
+  // one: what the program drew stays on the terminal after it ends, as the
+  // output of a teletype-style program (a banner) should.
+  kAutoMainScreen,
 };
 
 // Starts the console: with the terminal back-end it ensures a UTF-8 locale,

@@ -129,10 +129,14 @@ constexpr int kIn = STDIN_FILENO;
 constexpr int kOut = STDOUT_FILENO;
 
 // What undoes everything Open and EnableMouse set; written from signal
-// handlers, so it is a constant.
+// handlers, so these are constants. The main-screen forms leave the
+// alternate screen alone, so that what the program drew stays visible.
 constexpr char kLeave[] =
     "\x1b[0m\x1b[?1002l\x1b[?1006l\x1b[?2004l\x1b[0 q\x1b[?25h\x1b[?1049l";
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?2004h\x1b[?25l";
+constexpr char kLeaveMain[] =
+    "\x1b[0m\x1b[?1002l\x1b[?1006l\x1b[?2004l\x1b[0 q\x1b[?25h";
+constexpr char kEnterMain[] = "\x1b[?2004h\x1b[?25l";
 constexpr char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";
 
 struct termios g_saved;
@@ -141,6 +145,7 @@ volatile sig_atomic_t g_open = 0;     // Open succeeded and Close has not run
 volatile sig_atomic_t g_inRaw = 0;    // the terminal is in raw mode now
 volatile sig_atomic_t g_redraw = 0;
 volatile sig_atomic_t g_mouse = 0;
+volatile sig_atomic_t g_alternate = 1;  // Open's choice of screen
 bool g_atexit = false;
 
 constexpr std::array<int, 11> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS,
@@ -168,14 +173,22 @@ void WriteAll(const char* p, std::size_t n) {
 // Async-signal-safe: write() and tcsetattr() only.
 void LeaveRaw() {
   if (!g_inRaw) return;
-  WriteAll(kLeave, sizeof kLeave - 1);
+  if (g_alternate) {
+    WriteAll(kLeave, sizeof kLeave - 1);
+  } else {
+    WriteAll(kLeaveMain, sizeof kLeaveMain - 1);
+  }
   ::tcsetattr(kIn, TCSADRAIN, &g_saved);
   g_inRaw = 0;
 }
 
 void EnterRaw() {
   ::tcsetattr(kIn, TCSADRAIN, &g_raw);
-  WriteAll(kEnter, sizeof kEnter - 1);
+  if (g_alternate) {
+    WriteAll(kEnter, sizeof kEnter - 1);
+  } else {
+    WriteAll(kEnterMain, sizeof kEnterMain - 1);
+  }
   if (g_mouse) WriteAll(kMouseOn, sizeof kMouseOn - 1);
   g_inRaw = 1;
   g_redraw = 1;
@@ -238,7 +251,7 @@ void EnsureUtf8Locale() {
 
 }  // namespace
 
-bool Open() {
+bool Open(bool alternateScreen) {
   if (g_open) return true;
   if (!::isatty(kIn) || !::isatty(kOut)) return false;
   if (::tcgetattr(kIn, &g_saved) != 0) return false;
@@ -256,7 +269,12 @@ bool Open() {
   g_open = 1;
   g_inRaw = 1;
   g_mouse = 0;
-  WriteAll(kEnter, sizeof kEnter - 1);
+  g_alternate = alternateScreen ? 1 : 0;
+  if (g_alternate) {
+    WriteAll(kEnter, sizeof kEnter - 1);
+  } else {
+    WriteAll(kEnterMain, sizeof kEnterMain - 1);
+  }
 
   if (!g_atexit) {
     std::atexit(AtExit);

@@ -61,10 +61,10 @@ class Renderer {
 namespace terminal {
 
 // Ensures a UTF-8 locale for the glyphs, saves the terminal state, enters
-// raw mode and the alternate screen, enables bracketed paste, and installs
-// the restoring exit and signal handlers. False when standard input is not a
-// terminal or its state cannot be read or set.
-bool Open();
+// raw mode and (when asked) the alternate screen, enables bracketed paste,
+// and installs the restoring exit and signal handlers. False when standard
+// input is not a terminal or its state cannot be read or set.
+bool Open(bool alternateScreen = true);
 // Restores the terminal as Open found it (safe to call more than once).
 void Close();
 bool IsOpen();

@@ -5,6 +5,7 @@
 //                       N frames in which one cell changes, and shows the
 //                       wall time of each run (a timed tool run for
 //                       docs/performance-screen.md); F10 ends it
+//   screen_probe banner prints two teletype lines on the main screen and ends
 //   screen_probe keys   shows each key it reads as its code and Shift state
 //                       in the terminal title ("k=<count> c=<code> s=<0|1>")
 //                       and on row 2; F10 ends it
@@ -32,12 +33,21 @@ void SetTitle(const std::string& title) {
 
 int main(int argc, char** argv) {
   const std::string_view mode = argc > 1 ? argv[1] : "draw";
-  tal::ConsoleSession session;
+  tal::ConsoleSession session(mode == "banner" ? tal::ConsoleRequest::kAutoMainScreen
+                                               : tal::ConsoleRequest::kAuto);
   if (!session.IsTerminal()) {
     std::fprintf(stderr, "screen_probe: no terminal\n");
     return 2;
   }
   const std::string pid = "pid=" + std::to_string(::getpid());
+  if (mode == "banner") {
+    tal::SetTextColor(14, 1);
+    tal::ClearScreen();
+    tal::PrintLine("BANNER first line");
+    tal::SetTextColor(7, 0);
+    tal::PrintLine("second line");
+    return 0;
+  }
   if (mode == "draw") {
     probe::DrawTestPicture();
     tal::PrintAt(pid, 20, 1, 0x07);

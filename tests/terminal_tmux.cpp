@@ -176,4 +176,18 @@ TEST_F(TerminalTest, TerminalIsRestoredOnEveryEnd) {
   }
 }
 
+// A teletype program on the main screen leaves its lines on the terminal;
+// the shell's output follows them.
+TEST_F(TerminalTest, MainScreenKeepsTheLinesAfterTheEnd) {
+  Terminal t(ProbeThenReport("banner"));
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(t.WaitForText("END status=0"));
+  const tmuxkit::Grab g = t.Capture();
+  EXPECT_EQ(g.Text(1, 1, 17), "BANNER first line");
+  EXPECT_EQ(g.Attr(1, 1), 0x1E);
+  EXPECT_EQ(g.Text(2, 1, 11), "second line");
+  EXPECT_EQ(g.Text(3, 1, 6), "icanon");
+  EXPECT_FALSE(t.AlternateScreen());
+}
+
 }  // namespace
