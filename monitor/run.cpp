@@ -14,7 +14,6 @@
 namespace tal {
 namespace {
 
-constexpr int kAccessWrite = 1;
 constexpr int kAccessReadWrite = 2;
 constexpr int kDenyNone = 4;
 
