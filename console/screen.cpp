@@ -515,9 +515,10 @@ void ServiceClock() {
   const long long now = MonotonicTick();
   long long passed = now - g.clock.lastTick;
   g.clock.lastTick = now;
-  // After a long stop (the program suspended) the clock catches up by at
-  // most one minute's ticks per service, which is all a redraw can show.
-  passed = std::clamp<long long>(passed, 0, 60 * kTicksPerSecond);
+  // The ticks of a long wait (an outside program running) are all counted,
+  // as the tick handler would have; more than a day's worth cannot change
+  // the clock's picture beyond what a day does.
+  passed = std::clamp<long long>(passed, 0, 24LL * 3600 * kTicksPerSecond);
   AdvanceClock(static_cast<int>(passed));
 }
 
