@@ -190,4 +190,18 @@ TEST_F(TerminalTest, MainScreenKeepsTheLinesAfterTheEnd) {
   EXPECT_FALSE(t.AlternateScreen());
 }
 
+// On a terminal that cannot position the cursor, or with TERM unset, the
+// console stays in memory and writes nothing: the probe says so and ends.
+TEST_F(TerminalTest, NoTerminalBackEndWithoutCursorAddressing) {
+  for (const char* term : {"dumb", "unknown", ""}) {
+    tmuxkit::StartOptions options;
+    options.term = term;
+    Terminal t(ProbeThenReport("draw"), options);
+    ASSERT_TRUE(t.ok());
+    ASSERT_TRUE(t.WaitForText("END status=2")) << term;
+    EXPECT_TRUE(t.WaitForText("screen_probe: no terminal", 100)) << term;
+    EXPECT_FALSE(t.AlternateScreen()) << term;
+  }
+}
+
 }  // namespace

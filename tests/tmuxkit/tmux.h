@@ -6,6 +6,11 @@
 // Waiting never sleeps blindly: every Wait* polls the pane until the condition
 // holds or a deadline passes, and reports which.
 //
+// tmux may not read the last output of a program that ends at once: to read
+// what such a program wrote, run it under a shell that stays a moment, e.g.
+// {"/bin/sh", "-c", "\"$0\"; echo \"END status=$?\"; sleep 30", program}, and
+// wait for "END status=".
+//
 //   tmuxkit::Terminal t({testkit::BuiltProgram("screen_probe"), "keys"});
 //   ASSERT_TRUE(t.WaitForText("READY"));
 //   t.SendKeys({"S-Up"});
