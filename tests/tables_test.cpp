@@ -1,0 +1,76 @@
+// The delivered tables and indexes, as `cmake --install` puts them into a
+// program directory: each one present, with the layout the programs expect,
+// and read the same by Perl's XBase module.
+#include "data/tables.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "data/dbase.h"
+#include "tests/dbase_fixtures.h"
+#include "tests/testkit/testkit.h"
+
+namespace {
+
+using namespace tal;
+
+TEST(Delivered, InstalledIntoTheProgramDirectory) {
+  testkit::TempDir dir;
+  ASSERT_TRUE(testkit::InstallProgramDir(dir.path()));
+
+  struct TableCase {
+    const char* file;
+    int recordLength;
+    std::int32_t records;
+  } tablesExpected[] = {
+      {"TALLIVOS.DBF", 3381, 0},
+      {"NODEMARK.DBF", 10, 999},
+      {"DROPUSER.DBF", 33, 0},
+      {"DROPUSER.ORG", 33, 0},
+  };
+  for (const TableCase& c : tablesExpected) {
+    Table table;
+    ASSERT_EQ(TableOpen(table, dir / c.file, kOpenSingle), kDbOk) << c.file;
+    EXPECT_EQ(table.RecordLength(), c.recordLength) << c.file;
+    EXPECT_EQ(table.RecordCount(), c.records) << c.file;
+  }
+  // DROPUSER.ORG is an empty copy of DROPUSER.DBF's structure, byte for byte
+  // apart from the date of last update.
+  std::string org = testkit::ReadFile(dir / "DROPUSER.ORG");
+  std::string dbf = testkit::ReadFile(dir / "DROPUSER.DBF");
+  ASSERT_EQ(org.size(), dbf.size());
+  EXPECT_EQ(org.substr(4), dbf.substr(4));
+
+  struct IndexCase {
+    const char* file;
+    const char* expression;
+    int keyLength;
+  } indexesExpected[] = {
+      {"TALLIVOS.NDX", "Profile", 10},
+      {"DROPUSER.NDX", "UserName", 25},
+      {"DRPCOUNT.NDX", "Dropctr+UserName", 27},
+  };
+  for (const IndexCase& c : indexesExpected) {
+    Index index;
+    ASSERT_EQ(IndexOpen(index, dir / c.file, kOpenSingle), kDbOk) << c.file;
+    EXPECT_EQ(index.KeyExpression(), c.expression);
+    EXPECT_EQ(index.KeyLength(), c.keyLength);
+    std::int32_t record = 0;
+    EXPECT_EQ(IndexLocate(index, "", kLocateLast, record), kDbEndOfIndex) << c.file;
+    const testkit::RunResult perl = testkit::Run(
+        {"/usr/bin/perl", std::string(TAL_SOURCE_DIR) + "/tests/interop/read_ndx.pl", dir / c.file});
+    EXPECT_EQ(perl.out, std::string(c.expression) + "\t" + std::to_string(c.keyLength) + "\n")
+        << perl.err;
+  }
+
+  // Every node's mark can be stored from the first run.
+  const testkit::RunResult perl = testkit::Run(
+      {"/usr/bin/perl", std::string(TAL_SOURCE_DIR) + "/tests/interop/read_dbf.pl", dir / "NODEMARK.DBF"});
+  ASSERT_EQ(perl.exitCode, 0) << perl.err;
+  EXPECT_EQ(std::count(perl.out.begin(), perl.out.end(), '\n'), 1 + 999);
+}
+
+}  // namespace
