@@ -344,18 +344,16 @@ int WaitKeyOrClick(int& row, int& col) {
   }
   if (MousePresent()) {
     // A button still down from before the call does not count.
-    while (ButtonsNow() != 0 && in.keys.empty()) {
-      if (!WaitInput(true, ButtonsNow())) break;
-    }
-    for (;;) {
-      if (!in.keys.empty()) break;
+    bool more = true;
+    while (more && ButtonsNow() != 0 && in.keys.empty()) more = WaitInput(true, ButtonsNow());
+    while (more && in.keys.empty()) {
       const int buttons = ButtonsNow();
       const int code = ClickCode(buttons);
       if (code != 0) {
         PointerCell(row, col);
         return code;
       }
-      if (!WaitInput(true, buttons)) break;
+      more = WaitInput(true, buttons);
     }
   }
   return ReadKeyEvent().code;

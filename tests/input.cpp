@@ -81,6 +81,7 @@ TEST_F(Input, WaitKeyOrClickWithTheMouse) {
   ASSERT_EQ(present, -1);
   // A button held from before the call must be let go first.
   QueueMouse(3, 3, 1);
+  QueuePause();
   QueueMouse(3, 3, 0);
   QueueMouse(12, 40, 2);
   int row = 0, col = 0;
@@ -101,6 +102,12 @@ TEST_F(Input, WaitKeyOrClickWithTheMouse) {
   EXPECT_EQ(count, 1);
   EXPECT_EQ(x, 5 * 8);
   EXPECT_EQ(y, 4 * 8);
+
+  // A button held when the input runs out is no click.
+  QueueMouse(7, 7, 1);
+  int r2 = 0, c2 = 0;
+  EXPECT_EQ(WaitKeyOrClick(r2, c2), 27);
+  EXPECT_EQ(r2, 0);
 }
 
 TEST_F(Input, MouseOperationsDoNothingUntilInit) {
