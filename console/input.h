@@ -34,11 +34,18 @@ int WaitKeyOrClick(int& row, int& col);
 int ShiftPressed();
 
 // Edits text in place on screen row row from column col (the field is as wide
-// as text). Flags are true when non-zero. Ends on Enter, Escape, Tab and the
-// other codes 1-31, Backspace in the first cell, typing into the last cell,
-// Left in the first cell, Right in the last, other extended keys, and (with
-// a mouse) a press outside the field; see the field rules in input.cpp.
-// An empty text returns at once without touching any out-argument.
+// as text). Flags are true when non-zero. Insert mode starts on when the
+// cursor shape found on entry is tall (end - start >= 4); Ins toggles it and
+// the shape. Inside the field: Backspace and Del delete (cells move with their
+// attributes), Home and End move, Alt-C blanks the field, Alt-R brings back
+// the text of entry, numericOnly admits only - + . E e 0-9, upperCase types
+// a-z as A-Z. The call ends on Enter, Escape, Tab and the other codes 1-31,
+// Backspace in the first cell, typing into the last cell, Left in the first
+// cell, Right in the last, any other extended key, and (with a mouse) a
+// press outside the field (1000-1002, the cell in row and col). On the end:
+// text = the field as shown, usedLen = up to its last non-blank, exitCode,
+// cursorCol; the field is painted in doneAttr and the entry cursor shape is
+// back. An empty text returns at once without touching any out-argument.
 void EditField(std::string& text, int& usedLen, int& exitCode, int numericOnly, int upperCase,
                int doneAttr, int editAttr, int& row, int& col, int& cursorCol);
 
