@@ -5,6 +5,8 @@
 //                       N frames in which one cell changes, and shows the
 //                       wall time of each run (a timed tool run for
 //                       docs/performance-screen.md); F10 ends it
+//   screen_probe exit   draws, then leaves through exit(3) with the session open
+//   screen_probe abort  draws, then aborts
 //   screen_probe banner prints two teletype lines on the main screen and ends
 //   screen_probe keys   shows each key it reads as its code and Shift state
 //                       in the terminal title ("k=<count> c=<code> s=<0|1>")
@@ -47,6 +49,15 @@ int main(int argc, char** argv) {
     tal::SetTextColor(7, 0);
     tal::PrintLine("second line");
     return 0;
+  }
+  if (mode == "exit" || mode == "abort") {
+    probe::DrawTestPicture();
+    tal::PrintAt(pid, 20, 1, 0x07);
+    tal::UpdateScreen();
+    // Wait for a key so that the test sees the picture first.
+    tal::ReadKey();
+    if (mode == "exit") std::exit(3);
+    std::abort();
   }
   if (mode == "draw") {
     probe::DrawTestPicture();

@@ -136,20 +136,23 @@ TEST_F(TerminalTest, KeysArriveWithTheirCodesAndShiftState) {
 TEST_F(TerminalTest, TerminalIsRestoredOnEveryEnd) {
   struct EndCase {
     const char* name;
-    int signal;  // 0: ends with F10
+    const char* mode;
+    int signal;  // 0: ends on a key (F10)
     const char* status;
   };
-  const EndCase cases[] = {{"normal end", 0, "END status=0"},
-                           {"SIGTERM", SIGTERM, "END status=143"},
-                           {"SIGHUP", SIGHUP, "END status=129"},
-                           {"SIGINT", SIGINT, "END status=130"},
-                           {"SIGSEGV", SIGSEGV, "END status=139"}};
+  const EndCase cases[] = {{"normal end", "draw", 0, "END status=0"},
+                           {"exit() with the session open", "exit", 0, "END status=3"},
+                           {"abort()", "abort", 0, "END status=134"},
+                           {"SIGTERM", "draw", SIGTERM, "END status=143"},
+                           {"SIGHUP", "draw", SIGHUP, "END status=129"},
+                           {"SIGINT", "draw", SIGINT, "END status=130"},
+                           {"SIGSEGV", "draw", SIGSEGV, "END status=139"}};
   for (const EndCase& c : cases) {
     // Under the address sanitizer the probe leaves SIGSEGV to its own
     // handler, as an ordinary build does.
     tmuxkit::StartOptions options;
-    options.env["ASAN_OPTIONS"] = "handle_segv=0";
-    Terminal t(ProbeThenReport("draw"), options);
+    options.env["ASAN_OPTIONS"] = "handle_segv=0:handle_abort=0";
+    Terminal t(ProbeThenReport(c.mode), options);
     ASSERT_TRUE(t.ok());
     ASSERT_TRUE(t.WaitForText("READY")) << c.name;
     ASSERT_TRUE(t.WaitForText("pid=")) << c.name;
