@@ -8,6 +8,10 @@
 //   screen_probe exit   draws, then leaves through exit(3) with the session open
 //   screen_probe abort  draws, then aborts
 //   screen_probe banner prints two teletype lines on the main screen and ends
+//   screen_probe field  runs the clock at (1,70) and a field editor on
+//                       "ABC  " at (5,10) in insert mode; when the field
+//                       ends it shows "text=[...] code=C used=U col=K" on row
+//                       7 and in the title; F10 ends it
 //   screen_probe keys   shows each key it reads as its code and Shift state
 //                       in the terminal title ("k=<count> c=<code> s=<0|1>")
 //                       and on row 2; F10 ends it
@@ -97,6 +101,25 @@ int main(int argc, char** argv) {
     tal::PrintAt(pid, 20, 1, 0x07);
     while (tal::ReadKey() != -68) {
     }
+    return 0;
+  }
+  if (mode == "field") {
+    tal::ClearScreen();
+    tal::ShowClock(1, 70, 0x1F, 1);
+    tal::PrintAt("READY " + pid, 20, 1, 0x07);
+    tal::SetCursor(true, 3, 7);  // tall: insert mode
+    std::string text = "ABC  ";
+    int used = 0, code = 0, row = 5, col = 10, cursorCol = 10;
+    tal::EditField(text, used, code, 0, 0, 0x1E, 0x70, row, col, cursorCol);
+    const std::string result = "text=[" + text + "] code=" + std::to_string(code) +
+                               " used=" + std::to_string(used) +
+                               " col=" + std::to_string(cursorCol);
+    tal::PrintAt(result, 7, 1, 0x07);
+    tal::UpdateScreen();
+    SetTitle(result);
+    while (tal::ReadKey() != -68) {
+    }
+    tal::ShowClock(0, 0, 0, 0);
     return 0;
   }
   tal::ClearScreen();

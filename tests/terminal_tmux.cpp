@@ -207,4 +207,40 @@ TEST_F(TerminalTest, NoTerminalBackEndWithoutCursorAddressing) {
   }
 }
 
+// The field editor and the clock on a real terminal: typed keys edit the
+// field with the cursor where the editor put it, and the clock moves on while
+// the program waits for keys.
+TEST_F(TerminalTest, FieldEditorAndClock) {
+  Terminal t({Probe(), "field"});
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(t.WaitForText("READY"));
+  ASSERT_TRUE(t.WaitForStable());
+  const tmuxkit::Grab before = t.Capture();
+  EXPECT_EQ(before.Text(5, 10, 5), "ABC  ");
+  EXPECT_EQ(before.Attr(5, 10), 0x70);
+  EXPECT_EQ(t.CursorRow(), 5);
+  EXPECT_EQ(t.CursorCol(), 10);
+  // The clock shows hh:mm:ss am/pm and advances by itself.
+  const std::string clock = before.Text(1, 70, 11);
+  ASSERT_EQ(clock.size(), 11u);
+  EXPECT_EQ(clock[2], ':');
+  EXPECT_EQ(clock.substr(9), clock[9] == 'a' ? "am" : "pm");
+  EXPECT_TRUE(t.WaitForChange(1, 70, 11, 3000)) << "the clock stood still at " << clock;
+
+  t.SendKeys({"Right"});
+  t.SendKeys({"-l", "x"});
+  ASSERT_TRUE(t.WaitForText("AxBC "));
+  EXPECT_EQ(t.CursorCol(), 12);
+  t.SendKeys({"End"});
+  t.SendKeys({"-l", "y"});
+  t.SendKeys({"Enter"});
+  ASSERT_TRUE(t.WaitForTitleStart("text="));
+  EXPECT_EQ(t.Title(), "text=[AxBCy] code=121 used=5 col=14");
+  const tmuxkit::Grab after = t.Capture();
+  EXPECT_EQ(after.Attr(5, 10), 0x1E);
+  EXPECT_EQ(after.Attr(5, 14), 0x1E);
+  t.SendKeys({"F10"});
+  EXPECT_TRUE(t.WaitForExit());
+}
+
 }  // namespace

@@ -275,6 +275,11 @@ bool Terminal::WaitForTitleStart(std::string_view prefix, int timeoutMs) {
   return PollUntil(timeoutMs, [&] { return Title().starts_with(prefix); });
 }
 
+bool Terminal::WaitForChange(int row, int col, int count, int timeoutMs) {
+  const std::string now = Capture().Text(row, col, count);
+  return PollUntil(timeoutMs, [&] { return Capture().Text(row, col, count) != now; });
+}
+
 bool Terminal::WaitForExit(int timeoutMs) {
   return PollUntil(timeoutMs, [&] { return ExitStatus() >= 0; });
 }

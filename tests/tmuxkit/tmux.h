@@ -84,6 +84,9 @@ class Terminal {
   bool WaitForTitle(std::string_view title, int timeoutMs = 5000);
   bool WaitForTitleStart(std::string_view prefix, int timeoutMs = 5000);
   bool WaitForExit(int timeoutMs = 5000);
+  // Polls until the count cells from (row, col) show something other than
+  // what they show now (a clock, a progress line).
+  bool WaitForChange(int row, int col, int count, int timeoutMs = 5000);
   // Polls until two captures 50 ms apart match.
   bool WaitForStable(int timeoutMs = 5000);
 
