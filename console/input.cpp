@@ -53,7 +53,7 @@ void DrainDecoder() {
       Deliver(event);
       continue;
     }
-    if (!in.decoder.HasPending()) return;
+    if (!in.decoder.HasPending() || in.decoder.InPaste()) return;
     const auto quiet = Clock::now() - in.lastByte;
     if (quiet < std::chrono::milliseconds(EscapeDelayMs())) return;
     if (!in.decoder.Next(event, true)) return;
@@ -85,8 +85,9 @@ Pump PumpInput(int waitMs, bool blocking) {
   DrainDecoder();
   if (in.keys.size() != before) return Pump::kProgress;
   int timeout = waitMs;
-  if (in.decoder.HasPending()) {
-    // Wait no longer than the rest of the Escape delay.
+  if (in.decoder.HasPending() && !in.decoder.InPaste()) {
+    // Wait no longer than the rest of the Escape delay. (Inside a paste the
+    // start of the end marker simply waits for the rest of it.)
     const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(
                            Clock::now() - in.lastByte).count();
     const int rest = std::max<int>(0, EscapeDelayMs() - static_cast<int>(quiet));
