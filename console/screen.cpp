@@ -234,7 +234,10 @@ bool TerminalUsable() {
 }
 
 ConsoleSession::ConsoleSession(ConsoleRequest request) {
-  if (g_session) return;  // a nested session shares the first
+  if (g_session) {  // a nested session shares the first
+    terminal_ = ConsoleIsTerminal();
+    return;
+  }
   owner_ = true;
   g_session = true;
   ResetScreen();
