@@ -83,6 +83,8 @@ class Boards {
     tal::tables::WriteDelivered(b.prog, problem);
     AddProfile(b.prog);
     FillDropTable(b.prog, callers);
+    // The table's pages go to disk now rather than during the measured runs.
+    sync();
     return boards_.emplace(callers, b).first->second;
   }
 
