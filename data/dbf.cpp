@@ -148,6 +148,7 @@ int CreateTable(const std::string& fileName, std::span<const Field> fields) {
   bytes.push_back(kEndOfFile);
   DbFile file;
   if (int rc = file.Create(fileName); rc != kDbOk) return rc;
+  if (int rc = file.Truncate(0); rc != kDbOk) return rc;
   if (int rc = file.WriteAt(0, bytes.data(), bytes.size()); rc != kDbOk) return rc;
   return file.Close();
 }

@@ -65,7 +65,7 @@ int DbFile::Open(const std::string& path) {
 
 int DbFile::Create(const std::string& path) {
   if (fd_ >= 0) return kDbAlreadyOpen;
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) return OpenStatus(errno);
   writable_ = true;
   return kDbOk;

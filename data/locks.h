@@ -29,7 +29,8 @@ class DbFile {
   // Opens for reading and writing, or for reading alone when writing is not
   // permitted. Returns a layer status (kDbFileNotFound, kDbCannotOpen).
   int Open(const std::string& path);
-  // Creates or truncates the file for reading and writing.
+  // Opens the file for reading and writing, creating it when missing. It is
+  // not truncated here: a caller in shared mode truncates under its lock.
   int Create(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
   bool Writable() const { return writable_; }

@@ -65,9 +65,14 @@ int Tree::Refresh() {
   Page header {};
   if (int rc = file_->ReadAt(0, header.data(), kPageSize); rc != kDbOk) return rc;
   if (int rc = ParseHeader(header.data(), size); rc != kDbOk) return rc;
-  cache_.clear();
+  // Every page held is stale now; the buffers stay for reuse.
+  ++generation_;
   cache_.resize(pageCount_);
-  dirty_.assign(pageCount_, 0);
+  validIn_.resize(pageCount_, 0);
+  for (std::uint32_t page : dirtyPages_) {
+    if (page < dirty_.size()) dirty_[page] = 0;
+  }
+  dirty_.resize(pageCount_, 0);
   dirtyPages_.clear();
   headerDirty_ = false;
   leafDepth_ = -1;
@@ -128,8 +133,10 @@ int Tree::Fetch(std::uint32_t page, std::uint8_t*& bytes) {
     ++touched_;
     lastTouched_ = page;
   }
-  if (!cache_[page]) {
-    auto fresh = std::make_unique<Page>();
+  if (!cache_[page] || validIn_[page] != generation_) {
+    if (!cache_[page]) cache_[page] = std::make_unique<Page>();
+    Page* fresh = cache_[page].get();
+    validIn_[page] = 0;
     const long long got = file_->ReadSome(static_cast<std::uint64_t>(page) * kPageSize,
                                           fresh->data(), kPageSize);
     if (got < 0) return kDbReadError;
@@ -148,7 +155,7 @@ int Tree::Fetch(std::uint32_t page, std::uint8_t*& bytes) {
       if (interior && child >= pageCount_) return kDbBadPagePointer;
       if (!interior && child != 0) return kDbIndexDamaged;
     }
-    cache_[page] = std::move(fresh);
+    validIn_[page] = generation_;
   }
   bytes = cache_[page]->data();
   return kDbOk;
@@ -159,6 +166,7 @@ int Tree::Allocate(std::uint32_t& page, std::uint8_t*& bytes) {
   page = pageCount_++;
   cache_.push_back(std::make_unique<Page>());
   cache_.back()->fill(0);
+  validIn_.push_back(generation_);
   dirty_.push_back(0);
   headerDirty_ = true;
   MarkDirty(page);

@@ -165,7 +165,11 @@ class Tree {
   int group_ = 0;
   int maxKeys_ = 0;
   std::string expression_;
+  // Pages read or made, by number; a page is current when its validIn_
+  // equals generation_ (Refresh starts a new generation).
   std::vector<std::unique_ptr<Page>> cache_;
+  std::vector<std::uint32_t> validIn_;
+  std::uint32_t generation_ = 1;
   std::vector<std::uint32_t> dirtyPages_;
   std::vector<std::uint8_t> dirty_;
   bool headerDirty_ = false;
