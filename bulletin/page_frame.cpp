@@ -1,5 +1,6 @@
 #include "bulletin/page_frame.h"
 
+#include <algorithm>
 #include <string>
 
 #include "console/strings.h"

@@ -1,9 +1,12 @@
 #include "bulletin/settings.h"
 
+#include <algorithm>
+
 #include "bulletin/ranking.h"
 #include "console/files.h"
 #include "console/strings.h"
 #include "data/config.h"
+#include "data/dbase.h"
 
 namespace tal {
 namespace {
@@ -38,7 +41,7 @@ bool ReadConfigRecord(const std::string& programDir, std::string& record) {
 BulletinSettings SettingsFromRecord(const std::string& record) {
   BulletinSettings s;
   s.wildcatDir = TrimBlanks(Field(record, kWildcatDirPos, kWildcatDirWidth));
-  s.openMode = Field(record, kNetworkModePos, 1) == "Y" ? 16 : 0;
+  s.openMode = Field(record, kNetworkModePos, 1) == "Y" ? kOpenShared : kOpenSingle;
   s.bulletinPath = TrimBlanks(Field(record, kBulletinPathPos, kBulletinPathWidth));
   s.window = TextValue(Field(record, kResetDaysPos, kResetDaysWidth));
   s.pages = TextValue(Field(record, kPagesPos, kPagesWidth));
