@@ -8,7 +8,7 @@
 //                    the stand-in KEMBRIX3.EXE, drop update, actions, finish
 //   BM_DropUpdate    the drop update step alone, in this process
 //
-//   monitor_bench --benchmark_counters_tabular=true
+//   monitor_bench
 // Figures: docs/performance-monitor.md.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -158,15 +158,22 @@ int RunMonitorOnNode1(const Board& b) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Network mode "Y" opens every table and index in the shared mode.
+void SetNetworkMode(const Board& b, bool shared) {
+  tal::ConfigRecord config = tal::MakeDefaultConfig(b.wc);
+  config.networkMode = shared ? "Y" : "N";
+  tal::WriteConfig(b.prog, config);
+}
+
 void BM_HeadlessDrop(benchmark::State& state) {
   const Board& b = TheBoards().For(state.range(0));
+  SetNetworkMode(b, state.range(1) != 0);
   for (auto _ : state) {
     state.PauseTiming();
     tal::simbbs::SimulateCall(b.wc, 1, kCaller);
     state.ResumeTiming();
     if (RunMonitorOnNode1(b) != 0) state.SkipWithError("TALLIVOS did not end with 0");
   }
-  state.counters["callers"] = static_cast<double>(state.range(0));
 }
 
 void BM_DropUpdate(benchmark::State& state) {
@@ -176,14 +183,22 @@ void BM_DropUpdate(benchmark::State& state) {
     tal::RunContext run(window);
     run.programDir = b.prog;
     run.resetDays = 90;
+    run.openMode = state.range(1) != 0 ? tal::kOpenShared : tal::kOpenSingle;
     run.callerName = kCaller;
     if (tal::UpdateDropRecord(run) != tal::StepEnd::kGoOn) state.SkipWithError("drop update failed");
   }
-  state.counters["callers"] = static_cast<double>(state.range(0));
 }
 
-BENCHMARK(BM_HeadlessDrop)->Arg(0)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DropUpdate)->Arg(0)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+// Arguments: callers in the drop table, network mode (0 "N", 1 "Y").
+BENCHMARK(BM_HeadlessDrop)
+    ->ArgsProduct({{0, 1000000}, {0, 1}})
+    ->ArgNames({"callers", "shared"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_DropUpdate)
+    ->ArgsProduct({{0, 1000000}, {0, 1}})
+    ->ArgNames({"callers", "shared"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
