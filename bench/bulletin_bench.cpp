@@ -1,7 +1,9 @@
 // The bulletin from a small and from a very large drop table, side by side:
-// P = 9 pages, every caller recent enough to be listed, so each run reads the
-// 90 records at the top of DRPCOUNT.NDX. The run must not grow with the size
-// of the table (the target: 1,000,000 records cost at most twice 10).
+// P = 9 pages, every caller recent enough to be listed, so a run reads the
+// 90 records at the top of DRPCOUNT.NDX (10 records give one page). The run
+// must not grow with the size of the table (the target: 1,000,000 records
+// cost at most twice 10). 100 records give the same 9 pages as 1,000,000,
+// so that pair shows the growth with the table alone.
 //
 //   bulletin_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
@@ -117,8 +119,10 @@ void BM_Bulletin(benchmark::State& state) {
 
 BENCHMARK(BM_Bulletin)
     ->Args({10, 9, 0})
+    ->Args({100, 9, 0})
     ->Args({1000000, 9, 0})
     ->Args({10, 9, 1})
+    ->Args({100, 9, 1})
     ->Args({1000000, 9, 1})
     ->Unit(benchmark::kMicrosecond);
 
