@@ -89,6 +89,10 @@ bool ParseUserFields(std::string_view bytes, UserFields& out) {
       return false;  // a line of 70 or more characters
     }
     if (!line.empty() && line.back() == kCtrlZ) line.remove_suffix(1);
+    // A line feed inside a field would split it into two lines when the
+    // record is written back or copied into a message request, shifting
+    // every field after it; such an answer is not a record.
+    if (line.find('\n') != std::string_view::npos) return false;
     out.Set(field, Trimmed(line));
   }
   return true;

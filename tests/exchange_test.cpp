@@ -91,6 +91,7 @@ TEST(ExchangeTest, AnswerShapes) {
       {"a line of 69 characters", long69 + "\r\n" + Answer(), true},
       {"a line of 70 characters", long70 + "\r\n" + Answer(), false},
       {"LF only line ends", Answer("\n"), false},
+      {"a line feed inside field 3", Answer().replace(Answer().find("F3\r"), 2, "F\nNORMAL"), false},
   };
   for (const Case& c : cases) {
     UserFields fields;
