@@ -14,3 +14,18 @@ tal_test(bulletin_faults_test LIBS tal_bulletin tal_bulletin_fixture)
 
 # From the monitor to the bulletin, with the installed programs.
 tal_test(end_to_end_test LIBS tal_demo_board tal_simbbs tal_files)
+
+# Fuzz target of the viewer: display files of arbitrary bytes. The test
+# command runs it briefly from the expected bulletins as seeds; for longer:
+#   build/asan/bin/viewer_fuzz -max_total_time=600 build/asan/viewer_fuzz_corpus tests/golden/bulletin
+if(TAL_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_executable(viewer_fuzz ${CMAKE_SOURCE_DIR}/tests/viewer_fuzz.cpp)
+  target_link_libraries(viewer_fuzz PRIVATE tal_viewer)
+  target_compile_options(viewer_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_options(viewer_fuzz PRIVATE -fsanitize=fuzzer)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/viewer_fuzz_corpus)
+  add_test(NAME viewer_fuzz
+           COMMAND viewer_fuzz -max_total_time=10 -timeout=10
+                   ${CMAKE_BINARY_DIR}/viewer_fuzz_corpus ${CMAKE_SOURCE_DIR}/tests/golden/bulletin)
+  set_tests_properties(viewer_fuzz PROPERTIES TIMEOUT 120)
+endif()
