@@ -12,6 +12,7 @@
 #include "data/dbase.h"
 #include "tests/bulletin_fixture.h"
 #include "tests/testkit/testkit.h"
+#include "tests/tmuxkit/tmux.h"
 
 namespace {
 
@@ -95,6 +96,25 @@ TEST_F(BulletinProgram, TheWordDecidesTheBanner) {
     // Either way the bulletin is written; an empty table gives the no-drops page.
     EXPECT_EQ(expected, Bulletin()) << label;
   }
+}
+
+TEST_F(BulletinProgram, ByHandInATerminalTheBannerStandsOnACleanScreen) {
+  if (!tmuxkit::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  // The shell leaves text on the screen first; the banner must clear it. The
+  // shell then reports the exit status and stays, so the screen is read while
+  // the pane is alive (a dead pane's last lines are not reliable in tmux).
+  tmuxkit::Terminal t({"/bin/sh", "-c", "echo LEFT OVER; \"$0\"; echo \"status=$?\"; sleep 30",
+                       program + "TALBOARD"});
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(t.WaitForText("status=0"));
+  const tmuxkit::Grab g = t.Capture();
+  EXPECT_EQ(std::string(kBannerLine), g.Text(1, 1, static_cast<int>(kBannerLine.size())));
+  EXPECT_NE(std::string(80, ' '), g.Text(2));  // the maker's notice
+  EXPECT_EQ("status=0", g.Text(3, 1, 8));      // nothing else was printed
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(std::string::npos, g.Text(row).find("LEFT OVER")) << "row " << row;
+  }
+  EXPECT_EQ(testkit::ReadFile(kGoldenDir + "nodrops.bbs"), Bulletin());
 }
 
 TEST_F(BulletinProgram, ListsRecentCallersWithTheirDates) {
