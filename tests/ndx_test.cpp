@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,9 +21,16 @@
 
 namespace {
 
-// Keys with their record numbers, in index order; a (key, record) pair is
-// held once, as the index holds it.
-using Model = std::set<std::pair<std::string, std::int32_t>>;
+// Keys with their record numbers. Equal keys are kept in record-number
+// order and a (key, record) pair is held once, as the index holds them.
+using Model = std::multimap<std::string, std::int32_t>;
+
+void ModelAdd(Model& model, const std::string& key, std::int32_t record) {
+  auto [it, end] = model.equal_range(key);
+  while (it != end && it->second < record) ++it;
+  if (it != end && it->second == record) return;
+  model.emplace_hint(it, key, record);  // placed just before the hint
+}
 
 std::vector<std::pair<std::string, std::int32_t>> ScanForward(tal::Index& index) {
   std::vector<std::pair<std::string, std::int32_t>> out;
@@ -94,7 +101,7 @@ TEST_P(NdxModel, RandomOperationsMatchTheModel) {
         const std::string key = randomKey();
         const auto record = static_cast<std::int32_t>(1 + rng() % 300);
         ASSERT_EQ(tal::IndexAddKey(index, key, record), tal::kDbOk);
-        model.emplace(key, record);
+        ModelAdd(model, key, record);
       } else if (pick < 9) {
         auto it = model.begin();
         std::advance(it, static_cast<long>(rng() % model.size()));
@@ -107,7 +114,7 @@ TEST_P(NdxModel, RandomOperationsMatchTheModel) {
         const std::string key = randomKey();
         std::int32_t record = -1;
         const int rc = tal::IndexLocate(index, key, tal::kLocateExact, record);
-        auto it = model.lower_bound({key, 0});
+        auto it = model.lower_bound(key);
         if (it != model.end() && it->first == key) {
           ASSERT_EQ(rc, tal::kDbOk);
           ASSERT_EQ(record, it->second);
@@ -142,7 +149,7 @@ TEST_P(NdxModel, RandomOperationsMatchTheModel) {
   EXPECT_EQ(tal::IndexLocate(index, "", tal::kLocateLast, record), tal::kDbEndOfIndex);
   EXPECT_EQ(tal::IndexLocate(index, "", tal::kLocateFirst, record), tal::kDbEndOfIndex);
   ASSERT_EQ(tal::IndexAddKey(index, "AB", 7), tal::kDbOk);
-  model.emplace(dbtest::Pad("AB", 27), 7);
+  ModelAdd(model, dbtest::Pad("AB", 27), 7);
   ExpectSameAsModel(index, path, model, 1);
 }
 
