@@ -155,6 +155,17 @@ int Tree::Fetch(std::uint32_t page, std::uint8_t*& bytes) {
       if (interior && child >= pageCount_) return kDbBadPagePointer;
       if (!interior && child != 0) return kDbIndexDamaged;
     }
+    // Keys in order inside the page (equal keys by record number in a leaf).
+    for (std::uint32_t i = 1; i < n; ++i) {
+      const std::uint8_t* a = p + kEntriesOffset + (i - 1) * group_;
+      const std::uint8_t* b = p + kEntriesOffset + i * group_;
+      const int c = std::memcmp(a + kEntryKeyOffset, b + kEntryKeyOffset,
+                                static_cast<std::size_t>(keyLength_));
+      if (c > 0 || (c == 0 && !interior &&
+                    Get32(a + kEntryRecordOffset) > Get32(b + kEntryRecordOffset))) {
+        return kDbIndexDamaged;
+      }
+    }
     validIn_[page] = generation_;
   }
   bytes = cache_[page]->data();
@@ -334,12 +345,17 @@ int Tree::LowerBound(const std::string& key, std::uint64_t record, Path& path, b
     path.push_back({page, lo});
     page = Get32(EntryAt(p, lo) + kEntryChildOffset);
   }
-  // Equal keys may run on into later leaves.
+  // Equal keys may run on into later leaves. A later leaf starts at or
+  // above the key sought (it lies above the separator the search followed);
+  // anything lower there means keys out of order.
   for (std::uint32_t guard = 0; guard <= pageCount_; ++guard) {
     std::uint8_t* p = nullptr;
     if (int rc = Fetch(path.back().page, p); rc != kDbOk) return rc;
     const int n = Count(p);
     int pos = path.back().pos;
+    if (guard > 0 && n > 0 && CompareKey(EntryAt(p, 0) + kEntryKeyOffset, key) < 0) {
+      return kDbIndexDamaged;
+    }
     while (pos < n && CompareEntry(p, pos, key, record) < 0) ++pos;
     path.back().pos = pos;
     if (pos < n) {
@@ -431,6 +447,18 @@ int Tree::Next(Entry& out) {
     }
   }
   if (!at) return kDbEndOfIndex;
+  return SetStep(path, out, 1);
+}
+
+// Sets the cursor after a step, which must move strictly forward (direction
+// 1) or back (-1): keys out of order in a damaged index could otherwise send
+// a walk round in circles.
+int Tree::SetStep(const Path& path, Entry& out, int direction) {
+  Entry next;
+  if (int rc = EntryOf(path, next); rc != kDbOk) return rc;
+  int order = next.key.compare(cursor_.key);
+  if (order == 0) order = next.record < cursor_.record ? -1 : (next.record > cursor_.record ? 1 : 0);
+  if (order * direction <= 0) return kDbIndexDamaged;
   return SetCursor(path, out);
 }
 
@@ -446,15 +474,19 @@ int Tree::Previous(Entry& out) {
     if (at) {
       if (int rc = StepPrevious(path, at); rc != kDbOk) return rc;
     } else {
-      // Everything is before the cursor's place.
-      Entry last;
-      if (int rc = Last(last); rc != kDbOk) return rc;
-      path = cursorPath_;
-      at = true;
+      // Everything is before the cursor's place: the last entry.
+      path.clear();
+      if (int rc = DescendEdge(root_, true, path); rc != kDbOk) return rc;
+      std::uint8_t* p = nullptr;
+      if (int rc = Fetch(path.back().page, p); rc != kDbOk) return rc;
+      at = Count(p) > 0;
+      if (!at) {
+        if (int rc = LeafBefore(path, at); rc != kDbOk) return rc;
+      }
     }
   }
   if (!at) return kDbEndOfIndex;
-  return SetCursor(path, out);
+  return SetStep(path, out, -1);
 }
 
 // ---- Insertion ---------------------------------------------------------------

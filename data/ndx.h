@@ -147,6 +147,7 @@ class Tree {
   int LeafBefore(Path& path, bool& at);
   int EntryOf(const Path& path, Entry& out);
   int SetCursor(const Path& path, Entry& out);
+  int SetStep(const Path& path, Entry& out, int direction);
 
   int InsertSeparator(Path& path, int level, std::uint32_t left, std::uint32_t right,
                       const std::uint8_t* separator);

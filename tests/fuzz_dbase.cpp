@@ -1,6 +1,7 @@
 // libFuzzer target: opening and using tables and indexes made of arbitrary
-// bytes. The first byte chooses a table (even) or an index (odd); the rest is
-// the file. Any crash, sanitizer report, or a walk longer than the file can
+// bytes. The first byte chooses a table (bit 0 clear) or an index (bit 0
+// set), in the single-user mode (bit 1 clear) or the shared mode (bit 1
+// set); the rest is the file. Any crash, sanitizer report, or a walk longer than the file can
 // hold entries is a fault.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -37,9 +38,9 @@ class MemoryFile {
   std::string path_;
 };
 
-void UseTable(const std::string& path) {
+void UseTable(const std::string& path, int mode) {
   tal::Table table;
-  if (tal::TableOpen(table, path, tal::kOpenSingle) != tal::kDbOk) return;
+  if (tal::TableOpen(table, path, mode) != tal::kDbOk) return;
   const std::int32_t count = table.RecordCount();
   std::string record;
   for (std::int32_t n = 0; n <= count + 1 && n < 64; ++n) {
@@ -56,9 +57,9 @@ void UseTable(const std::string& path) {
   if (tal::TableClose(table, tal::kCloseStrict) != tal::kDbOk) tal::TableClose(table, tal::kCloseAbandon);
 }
 
-void UseIndex(const std::string& path, std::size_t size) {
+void UseIndex(const std::string& path, std::size_t size, int mode) {
   tal::Index index;
-  if (tal::IndexOpen(index, path, tal::kOpenSingle) != tal::kDbOk) return;
+  if (tal::IndexOpen(index, path, mode) != tal::kDbOk) return;
   // No index of this size holds more entries than this.
   const std::size_t most = (size / 512 + 1) * 64;
   std::int32_t record = 0;
@@ -85,10 +86,11 @@ void UseIndex(const std::string& path, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   MemoryFile file(data + 1, size - 1);
-  if (data[0] % 2 == 0) {
-    UseTable(file.path());
+  const int mode = (data[0] & 2) != 0 ? tal::kOpenShared : tal::kOpenSingle;
+  if ((data[0] & 1) == 0) {
+    UseTable(file.path(), mode);
   } else {
-    UseIndex(file.path(), size - 1);
+    UseIndex(file.path(), size - 1, mode);
   }
   return 0;
 }

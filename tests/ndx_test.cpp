@@ -210,9 +210,9 @@ TEST(Ndx, ExactFindTouchesNoMorePagesThanTheTreeIsDeep) {
 
 // Runs what callers do with an index (open, both scans, a find, an add) and
 // returns the first status that is neither success nor a normal end.
-int FirstFault(const std::string& path) {
+int FirstFault(const std::string& path, int mode) {
   tal::Index index;
-  if (int rc = tal::IndexOpen(index, path, tal::kOpenSingle); rc != tal::kDbOk) return rc;
+  if (int rc = tal::IndexOpen(index, path, mode); rc != tal::kDbOk) return rc;
   std::int32_t record = 0;
   for (auto [start, step] : {std::pair{tal::kLocateFirst, tal::kLocateNext},
                              std::pair{tal::kLocateLast, tal::kLocatePrevious}}) {
@@ -293,14 +293,30 @@ TEST(NdxDamage, EveryFaultIsAStatusNeverACrashOrAHang) {
        [&](std::string& f) { Put32(u8(f) + root * 512, 15); }, tal::kDbIndexDamaged},
       {"leaf entry with a child",
        [&](std::string& f) { Put32(child(f, 1, 0), 2); }, tal::kDbIndexDamaged},
+      {"keys out of order in a leaf",
+       [&](std::string& f) {
+         std::swap_ranges(child(f, 1, 0) + 8, child(f, 1, 0) + 8 + 25, child(f, 1, 1) + 8);
+       },
+       tal::kDbIndexDamaged},
+      {"keys out of order across leaves",
+       [&](std::string& f) {
+         const std::uint32_t middle = tal::bytes::Get32(child(f, root, 0));
+         const std::uint32_t second = tal::bytes::Get32(child(f, middle, 1));
+         std::memcpy(child(f, second, 0) + 8, "KEY 0000", 8);
+       },
+       tal::kDbIndexDamaged},
   };
   for (const Case& c : cases) {
     std::string bytes = original;
     c.damage(bytes);
     const std::string path = dir / "BAD.NDX";
-    ASSERT_TRUE(testkit::WriteFile(path, bytes));
-    const int status = FirstFault(path);
-    EXPECT_EQ(status, c.status) << c.what << ": " << tal::TableErrorText(status);
+    // The shared mode finds its place again by key at every step: a damaged
+    // order must not send it round in circles either.
+    for (int mode : {tal::kOpenSingle, tal::kOpenShared}) {
+      ASSERT_TRUE(testkit::WriteFile(path, bytes));
+      const int status = FirstFault(path, mode);
+      EXPECT_EQ(status, c.status) << c.what << " (mode " << mode << "): " << tal::TableErrorText(status);
+    }
   }
 }
 
