@@ -11,6 +11,7 @@ tal_test(bulletin_program_test LIBS tal_bulletin_fixture tal_files tal_tmuxkit)
 tal_test(bulletin_page_frame_test LIBS tal_bulletin)
 tal_test(bulletin_walk_test LIBS tal_bulletin tal_bulletin_fixture)
 tal_test(bulletin_faults_test LIBS tal_bulletin tal_bulletin_fixture)
+tal_test(bulletin_concurrency_test LIBS tal_bulletin_fixture tal_files)
 
 # From the monitor to the bulletin, with the installed programs.
 tal_test(end_to_end_test LIBS tal_demo_board tal_simbbs tal_files)
