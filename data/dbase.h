@@ -165,6 +165,9 @@ int IndexClose(Index& index);
 // file used inside the scope must be part of it. Handles opened without the
 // shared bit are not locked (Hold returns 0). Locks are taken in one fixed
 // order, so two processes holding scopes over the same files cannot deadlock.
+// The locks belong to these handles: another handle on the same files, even
+// in this process, waits until the scope is released. Closing a handle inside
+// the scope releases its lock; the scope must end before its handles do.
 class LockScope {
  public:
   LockScope() = default;
