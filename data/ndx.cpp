@@ -67,12 +67,9 @@ int Tree::Refresh() {
   if (int rc = ParseHeader(header.data(), size); rc != kDbOk) return rc;
   // Every page held is stale now; the buffers stay for reuse.
   ++generation_;
-  cache_.resize(pageCount_);
-  validIn_.resize(pageCount_, 0);
   for (std::uint32_t page : dirtyPages_) {
-    if (page < dirty_.size()) dirty_[page] = 0;
+    if (auto it = cache_.find(page); it != cache_.end()) it->second.dirty = false;
   }
-  dirty_.resize(pageCount_, 0);
   dirtyPages_.clear();
   headerDirty_ = false;
   leafDepth_ = -1;
@@ -105,13 +102,14 @@ int Tree::Create(DbFile* file, std::string_view expression, int keyLength) {
 
 int Tree::Flush() {
   for (std::uint32_t page : dirtyPages_) {
-    if (page < cache_.size() && cache_[page] && dirty_[page]) {
+    auto it = cache_.find(page);
+    if (it != cache_.end() && it->second.page && it->second.dirty) {
       if (int rc = file_->WriteAt(static_cast<std::uint64_t>(page) * kPageSize,
-                                  cache_[page]->data(), kPageSize);
+                                  it->second.page->data(), kPageSize);
           rc != kDbOk) {
         return rc;
       }
-      dirty_[page] = 0;
+      it->second.dirty = false;
     }
   }
   dirtyPages_.clear();
@@ -133,10 +131,11 @@ int Tree::Fetch(std::uint32_t page, std::uint8_t*& bytes) {
     ++touched_;
     lastTouched_ = page;
   }
-  if (!cache_[page] || validIn_[page] != generation_) {
-    if (!cache_[page]) cache_[page] = std::make_unique<Page>();
-    Page* fresh = cache_[page].get();
-    validIn_[page] = 0;
+  CachedPage& cached = cache_[page];
+  if (!cached.page || cached.validIn != generation_) {
+    if (!cached.page) cached.page = std::make_unique<Page>();
+    Page* fresh = cached.page.get();
+    cached.validIn = 0;
     const long long got = file_->ReadSome(static_cast<std::uint64_t>(page) * kPageSize,
                                           fresh->data(), kPageSize);
     if (got < 0) return kDbReadError;
@@ -166,28 +165,30 @@ int Tree::Fetch(std::uint32_t page, std::uint8_t*& bytes) {
         return kDbIndexDamaged;
       }
     }
-    validIn_[page] = generation_;
+    cached.validIn = generation_;
   }
-  bytes = cache_[page]->data();
+  bytes = cached.page->data();
   return kDbOk;
 }
 
 int Tree::Allocate(std::uint32_t& page, std::uint8_t*& bytes) {
   if (pageCount_ >= 0x7FFFFF) return kDbWriteError;  // 4 GiB of pages
   page = pageCount_++;
-  cache_.push_back(std::make_unique<Page>());
-  cache_.back()->fill(0);
-  validIn_.push_back(generation_);
-  dirty_.push_back(0);
+  CachedPage& cached = cache_[page];
+  if (!cached.page) cached.page = std::make_unique<Page>();
+  cached.page->fill(0);
+  cached.validIn = generation_;
+  cached.dirty = false;
   headerDirty_ = true;
   MarkDirty(page);
-  bytes = cache_[page]->data();
+  bytes = cached.page->data();
   return kDbOk;
 }
 
 void Tree::MarkDirty(std::uint32_t page) {
-  if (!dirty_[page]) {
-    dirty_[page] = 1;
+  CachedPage& cached = cache_[page];
+  if (!cached.dirty) {
+    cached.dirty = true;
     dirtyPages_.push_back(page);
   }
 }
@@ -809,7 +810,7 @@ int Tree::CheckNode(std::uint32_t page, int depth, int& leafDepth, const std::ui
   std::uint8_t* p = nullptr;
   if (int rc = Fetch(page, p); rc != kDbOk) return fail(rc, "unreadable");
   // Copy: fetching children may not move this page, but keep it simple.
-  const Page copy = *cache_[page];
+  const Page copy = *cache_[page].page;
   const std::uint8_t* c = copy.data();
   const int n = Count(c);
   const std::size_t k = static_cast<std::size_t>(keyLength_);

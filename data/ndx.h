@@ -41,6 +41,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "data/locks.h"
@@ -166,13 +167,19 @@ class Tree {
   int group_ = 0;
   int maxKeys_ = 0;
   std::string expression_;
-  // Pages read or made, by number; a page is current when its validIn_
-  // equals generation_ (Refresh starts a new generation).
-  std::vector<std::unique_ptr<Page>> cache_;
-  std::vector<std::uint32_t> validIn_;
+  // Pages read or made, by number; a page is current when its validIn
+  // equals generation_ (Refresh starts a new generation). Only pages the
+  // handle has touched are held, so opening and closing an index costs the
+  // same whatever its size. Pages live behind unique_ptr: a pointer into one
+  // stays valid while the map grows.
+  struct CachedPage {
+    std::unique_ptr<Page> page;
+    std::uint32_t validIn = 0;
+    bool dirty = false;
+  };
+  std::unordered_map<std::uint32_t, CachedPage> cache_;
   std::uint32_t generation_ = 1;
   std::vector<std::uint32_t> dirtyPages_;
-  std::vector<std::uint8_t> dirty_;
   bool headerDirty_ = false;
   int leafDepth_ = -1;
   std::uint64_t touched_ = 0;  // page fetches, a page fetched again at once counted once
