@@ -30,7 +30,7 @@ bash scripts/deps.sh
 
 build="$root/build/demo"
 say "Building into ${build#"$root"/} (this takes a few minutes the first time)"
-CXX=${CXX:-g++} bash scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=Release -DTAL_BENCH=OFF
+CXX=${CXX:-g++} bash scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=Release -DTAL_BENCH=OFF -DTAL_TESTS=OFF
 bin="$build/bin"
 
 demo="$root/demo"
