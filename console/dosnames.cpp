@@ -110,13 +110,13 @@ std::string ResolveName(const std::string& path) {
   return resolved;
 }
 
-SplitSpec SplitSpecification(const std::string& spec) {
-  const auto slash = spec.rfind('/');
-  if (slash == std::string::npos) return {"", spec};
-  return {ResolveName(spec.substr(0, slash + 1)), spec.substr(slash + 1)};
+PatternParts SplitPattern(const std::string& pattern) {
+  const auto slash = pattern.rfind('/');
+  if (slash == std::string::npos) return {"", pattern};
+  return {ResolveName(pattern.substr(0, slash + 1)), pattern.substr(slash + 1)};
 }
 
-MatchList ListMatches(const SplitSpec& split) {
+MatchList ListMatches(const PatternParts& split) {
   MatchList result;
   if (!HasWildcards(split.pattern)) {
     // A plain name: the exact entry, else its single case-insensitive twin.

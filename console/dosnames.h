@@ -30,13 +30,13 @@ bool MatchDosPattern(std::string_view pattern, std::string_view name);
 // call reports the failure for the name it was given.
 std::string ResolveName(const std::string& path);
 
-// A specification split into the (resolved) directory to list and the
+// A pattern split into the (resolved) directory to list and the
 // name or pattern inside it.
-struct SplitSpec {
+struct PatternParts {
   std::string directory;  // "" for the current directory, else ends in "/"
   std::string pattern;
 };
-SplitSpec SplitSpecification(const std::string& spec);
+PatternParts SplitPattern(const std::string& pattern);
 
 // Outcome of listing the regular files of a directory that match a pattern.
 struct MatchList {
@@ -46,6 +46,6 @@ struct MatchList {
 // Regular files (symbolic links are followed) in split.directory whose names
 // match split.pattern. A pattern without wildcards matches the entry of that
 // exact name, else the single entry equal to it without regard to case.
-MatchList ListMatches(const SplitSpec& split);
+MatchList ListMatches(const PatternParts& split);
 
 }  // namespace tal

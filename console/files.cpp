@@ -180,12 +180,12 @@ struct SearchResult {
   std::string directory;
 };
 
-// Lists the regular files matching spec. A missing or unreadable directory
+// Lists the regular files matching pattern. A missing or unreadable directory
 // fails; finding nothing is left to the caller.
-SearchResult Search(const std::string& spec) {
+SearchResult Search(const std::string& pattern) {
   SearchResult result;
-  if (!NameUsable(spec)) return result;
-  const SplitSpec split = SplitSpecification(spec);
+  if (!NameUsable(pattern)) return result;
+  const PatternParts split = SplitPattern(pattern);
   if (faults::Fires(FileOperation::kSearch, split.directory + split.pattern)) return result;
   MatchList list = ListMatches(split);
   if (list.error != 0) {
@@ -365,31 +365,31 @@ std::string FileLineInput(int handle, const std::string& buffer) {
   return FileLineInput(handle, static_cast<int>(std::min<std::size_t>(buffer.size(), INT_MAX)));
 }
 
-int FileExists(const std::string& spec) {
+int FileExists(const std::string& pattern) {
   Clear();
-  const SearchResult found = Search(spec);
+  const SearchResult found = Search(pattern);
   if (!found.ok) return 0;
   if (found.names.empty()) {
     // DOS reports a missed plain name as "file not found", which the layer
     // lets pass, and a missed pattern as "no more files", which it keeps.
-    if (HasWildcards(SplitSpecification(spec).pattern)) Fail(kCondNoMoreFiles);
+    if (HasWildcards(SplitPattern(pattern).pattern)) Fail(kCondNoMoreFiles);
     return 0;
   }
   return -1;
 }
 
-int FileCount(const std::string& spec) {
+int FileCount(const std::string& pattern) {
   Clear();
-  const SearchResult found = Search(spec);
+  const SearchResult found = Search(pattern);
   return found.ok ? static_cast<int>(found.names.size()) : 0;
 }
 
-long FileSize(const std::string& spec) {
+long FileSize(const std::string& pattern) {
   Clear();
-  const SearchResult found = Search(spec);
+  const SearchResult found = Search(pattern);
   if (!found.ok) return -1;
   if (found.names.empty()) {
-    Fail(HasWildcards(SplitSpecification(spec).pattern) ? kCondNoMoreFiles : kCondFileNotFound);
+    Fail(HasWildcards(SplitPattern(pattern).pattern) ? kCondNoMoreFiles : kCondFileNotFound);
     return -1;
   }
   struct stat st {};

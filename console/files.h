@@ -8,7 +8,7 @@
 // Names follow the DOS rules of the board on a Linux file system: "/" is the
 // path separator; a name is taken exactly when such an entry exists, else the
 // single entry of that directory whose name matches without regard to case
-// (each path element is resolved that way). Wildcard specifications use DOS
+// (each path element is resolved that way). Wildcard patterns use DOS
 // 8.3 matching ("?" one character, "*" the rest of the base name or of the
 // extension, letters compared without case) and match regular files only.
 //
@@ -63,14 +63,14 @@ int FileEof(int handle);
 std::string FileLineInput(int handle, int bufferLength);
 // The same with the buffer's length as the limit.
 std::string FileLineInput(int handle, const std::string& buffer);
-// -1 when at least one regular file matches spec (wildcards allowed), else 0.
+// -1 when at least one regular file matches pattern (wildcards allowed), else 0.
 // A miss on a plain name leaves the error number 0; a miss on a wildcard
 // pattern sets "File not found".
-int FileExists(const std::string& spec);
-// Number of regular files matching spec; no match gives 0 and no error.
-int FileCount(const std::string& spec);
+int FileExists(const std::string& pattern);
+// Number of regular files matching pattern; no match gives 0 and no error.
+int FileCount(const std::string& pattern);
 // Size of the first matching file (in name order); -1 on failure.
-long FileSize(const std::string& spec);
+long FileSize(const std::string& pattern);
 // Deletes one file.
 void FileDelete(const std::string& name);
 // Copies source onto target through a buffer of bufferLength bytes (more than
@@ -83,7 +83,7 @@ void FileCopy(const std::string& source, const std::string& target, int bufferLe
 // The same with the buffer's length as bufferLength.
 void FileCopy(const std::string& source, const std::string& target, const std::string& buffer,
               int& status);
-// names[0] holds the specification; names[1], names[2], ... receive the
+// names[0] holds the pattern; names[1], names[2], ... receive the
 // matching file names (no path, in name order), each padded with blanks to
 // the element's former length. Each receiving element must exist and be at
 // least 12 characters long, else "Buffer too small" and the listing stops

@@ -414,7 +414,7 @@ class WildcardListing : public ::testing::Test {
 
 TEST_F(WildcardListing, ExistsCountAndSize) {
   const struct {
-    std::string spec;
+    std::string pattern;
     int exists;
     std::string existsError;
     int count;
@@ -437,12 +437,12 @@ TEST_F(WildcardListing, ExistsCountAndSize) {
       {"WCWORK/NODE1/*.TXT", -1, kNoError, 1, 3, kNoError},
   };
   for (const auto& c : cases) {
-    const std::string spec = dir / c.spec;
-    EXPECT_EQ(tal::FileExists(spec), c.exists) << c.spec;
-    EXPECT_EQ(Error(), c.existsError) << c.spec;
-    EXPECT_EQ(tal::FileCount(spec), c.count) << c.spec;
-    EXPECT_EQ(tal::FileSize(spec), c.size) << c.spec;
-    EXPECT_EQ(Error(), c.sizeError) << c.spec;
+    const std::string pattern = dir / c.pattern;
+    EXPECT_EQ(tal::FileExists(pattern), c.exists) << c.pattern;
+    EXPECT_EQ(Error(), c.existsError) << c.pattern;
+    EXPECT_EQ(tal::FileCount(pattern), c.count) << c.pattern;
+    EXPECT_EQ(tal::FileSize(pattern), c.size) << c.pattern;
+    EXPECT_EQ(Error(), c.sizeError) << c.pattern;
   }
   EXPECT_EQ(tal::FileExists(""), 0);
   EXPECT_EQ(Error(), "64 Bad filename");
