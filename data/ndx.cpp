@@ -408,27 +408,21 @@ int Tree::Seek(const std::string& key, Entry& out) {
   return SetCursor(path, out);
 }
 
-int Tree::First(Entry& out) {
-  Path path;
-  if (int rc = DescendEdge(root_, false, path); rc != kDbOk) return rc;
-  std::uint8_t* p = nullptr;
-  if (int rc = Fetch(path.back().page, p); rc != kDbOk) return rc;
-  if (Count(p) == 0) {
-    bool at = false;
-    if (int rc = LeafAfter(path, at); rc != kDbOk) return rc;
-    if (!at) return kDbEndOfIndex;
-  }
-  return SetCursor(path, out);
-}
+int Tree::First(Entry& out) { return Edge(false, out); }
 
-int Tree::Last(Entry& out) {
+int Tree::Last(Entry& out) { return Edge(true, out); }
+
+// The first (last = false) or last key of the tree. An empty edge leaf can
+// only be the root of an empty tree; past it, the walk steps to the
+// neighbouring leaf.
+int Tree::Edge(bool last, Entry& out) {
   Path path;
-  if (int rc = DescendEdge(root_, true, path); rc != kDbOk) return rc;
+  if (int rc = DescendEdge(root_, last, path); rc != kDbOk) return rc;
   std::uint8_t* p = nullptr;
   if (int rc = Fetch(path.back().page, p); rc != kDbOk) return rc;
   if (Count(p) == 0) {
     bool at = false;
-    if (int rc = LeafBefore(path, at); rc != kDbOk) return rc;
+    if (int rc = last ? LeafBefore(path, at) : LeafAfter(path, at); rc != kDbOk) return rc;
     if (!at) return kDbEndOfIndex;
   }
   return SetCursor(path, out);

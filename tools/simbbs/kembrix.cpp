@@ -73,15 +73,22 @@ int SaveUsers(const std::string& dir, const std::vector<User>& users) {
                                                                               : kExitWriteFailed;
 }
 
+// The users, and the index of the one named in KEMBRIX3.NAM of the exchange
+// directory. Pre: the database lock is held.
+int FindNamedUser(const Request& r, const std::string& cwd, std::vector<User>& users, int& i) {
+  if (int code = LoadUsers(r.dir, users); code != kExitOk) return code;
+  std::optional<std::string> name = ReadName(cwd);
+  if (!name) return kExitBadExchange;
+  i = userdb::FindByName(users, *name);
+  return i < 0 ? kExitNoUser : kExitOk;
+}
+
 int LookUp(const Request& r, const std::string& cwd) {
   if (!DatabasePresent(r.dir)) return kExitNoDatabase;
   userdb::Lock lock(r.dir);
   std::vector<User> users;
-  if (int code = LoadUsers(r.dir, users); code != kExitOk) return code;
-  std::optional<std::string> name = ReadName(cwd);
-  if (!name) return kExitBadExchange;
-  int i = userdb::FindByName(users, *name);
-  if (i < 0) return kExitNoUser;
+  int i = -1;
+  if (int code = FindNamedUser(r, cwd, users, i); code != kExitOk) return code;
   std::string out;
   for (const std::string& field : users[static_cast<std::size_t>(i)].fields) out += field + "\r\n";
   return io::WriteWhole(cwd + kRecordFile, out).empty() ? kExitOk : kExitWriteFailed;
@@ -91,11 +98,8 @@ int Delete(const Request& r, const std::string& cwd) {
   if (!DatabasePresent(r.dir)) return kExitNoDatabase;
   userdb::Lock lock(r.dir);
   std::vector<User> users;
-  if (int code = LoadUsers(r.dir, users); code != kExitOk) return code;
-  std::optional<std::string> name = ReadName(cwd);
-  if (!name) return kExitBadExchange;
-  int i = userdb::FindByName(users, *name);
-  if (i < 0) return kExitNoUser;
+  int i = -1;
+  if (int code = FindNamedUser(r, cwd, users, i); code != kExitOk) return code;
   users.erase(users.begin() + i);
   return SaveUsers(r.dir, users);
 }
