@@ -45,8 +45,19 @@ std::string Digits(int value, std::size_t width) {
   return text;
 }
 
+// "MM-DD-YYYY" for a month, day and year in range (the year has four digits).
 std::string DateOf(int month, int day, int year) {
-  return Digits(month, 2) + "-" + Digits(day, 2) + "-" + Digits(year, 4);
+  char text[10] = {static_cast<char>('0' + month / 10),
+                   static_cast<char>('0' + month % 10),
+                   '-',
+                   static_cast<char>('0' + day / 10),
+                   static_cast<char>('0' + day % 10),
+                   '-',
+                   static_cast<char>('0' + year / 1000),
+                   static_cast<char>('0' + year / 100 % 10),
+                   static_cast<char>('0' + year / 10 % 10),
+                   static_cast<char>('0' + year % 10)};
+  return std::string(text, sizeof text);
 }
 
 long MonotonicTick() {
@@ -101,10 +112,17 @@ int DateToNum(const std::string& date) {
 
 std::string NumToDate(int day) {
   if (day < kFirstDay || day > kLastDay) return std::string(10, '%');
-  int year = 1900;
+  // An estimate from the mean year length, then at most a step either way.
+  int year = 1900 + static_cast<int>((static_cast<long>(day - kFirstDay) * 4) / 1461);
+  while (year > 1900 && DayNumber(1, 1, year) > day) --year;
   while (year < 2065 && DayNumber(1, 1, year + 1) <= day) ++year;
-  int month = 1;
-  while (month < 12 && DayNumber(month + 1, 1, year) <= day) ++month;
+  const int dayOfYear = day - DayNumber(1, 1, year);  // 0-based
+  const int leap = (year - 1900) % 4 == 0 ? 1 : 0;
+  int month = 12;
+  while (month > 1 && kDaysBeforeMonth[static_cast<std::size_t>(month - 1)] +
+                              (month > 2 ? leap : 0) > dayOfYear) {
+    --month;
+  }
   const int dayOfMonth = day - DayNumber(month, 1, year) + 1;
   return DateOf(month, dayOfMonth, year);
 }
