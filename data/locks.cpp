@@ -48,10 +48,18 @@ DbFile& DbFile::operator=(DbFile&& other) noexcept {
 
 int DbFile::Open(const std::string& path) {
   if (fd_ >= 0) return kDbAlreadyOpen;
-  fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  // Reading a record must not also write the file's access time: without
+  // O_NOATIME every read of a table updates its inode. Only the file's owner
+  // may ask for that (EPERM otherwise), so the open is tried again without.
+  const auto openAs = [&path](int flags) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    return fd;
+  };
+  fd_ = openAs(O_RDWR);
   writable_ = fd_ >= 0;
   if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = openAs(O_RDONLY);
   }
   if (fd_ < 0) return OpenStatus(errno);
   struct stat st {};
