@@ -56,11 +56,14 @@ std::string TableErrorText(int status) {
 
 // ---- State -------------------------------------------------------------------
 
+// Which lock a LockScope holds on a handle's file.
+enum class ScopeLock { kNone, kRead, kWrite };
+
 struct TableState {
   DbFile file;
   dbf::Header header;
   bool shared = false;
-  bool scopeHeld = false;
+  ScopeLock scope = ScopeLock::kNone;
   bool written = false;     // records written since the open
   bool fileClosed = false;  // a level 1 close gave up on the file
 };
@@ -69,7 +72,7 @@ struct IndexState {
   DbFile file;
   ndx::Tree tree;
   bool shared = false;
-  bool scopeHeld = false;
+  ScopeLock scope = ScopeLock::kNone;
   std::string currentKey;
 };
 
@@ -124,11 +127,14 @@ namespace {
 
 // In shared mode, holds the file's lock for one operation (unless a
 // LockScope already holds it) and releases it at the end.
+// A change inside a scope that holds only a read lock is refused
+// (kDbLockFailed).
 class FileGuard {
  public:
-  FileGuard(DbFile& file, bool shared, bool scopeHeld, bool exclusive)
-      : file_(file), active_(shared && !scopeHeld) {
+  FileGuard(DbFile& file, bool shared, ScopeLock scope, bool exclusive)
+      : file_(file), active_(shared && scope == ScopeLock::kNone) {
     if (active_) status_ = file_.Lock(exclusive);
+    if (exclusive && scope == ScopeLock::kRead) status_ = kDbLockFailed;
     if (status_ != kDbOk) active_ = false;
   }
   ~FileGuard() {
@@ -215,7 +221,7 @@ int TableOpen(Table& table, const std::string& fileName, int openMode) {
   t->shared = (openMode & kOpenShared) != 0;
   if (int rc = t->file.Open(fileName); rc != kDbOk) return rc;
   {
-    FileGuard guard(t->file, t->shared, false, false);
+    FileGuard guard(t->file, t->shared, ScopeLock::kNone, false);
     if (guard.status() != kDbOk) return guard.status();
     std::uint64_t size = 0;
     if (int rc = t->file.Size(size); rc != kDbOk) return rc;
@@ -234,7 +240,7 @@ int TableOpen(Table& table, const std::string& fileName, int openMode) {
 int RecordRead(Table& table, std::int32_t recordNumber, std::string& record) {
   auto& t = TableAccess::Of(table);
   if (!t || t->fileClosed) return kDbNotOpen;
-  FileGuard guard(t->file, t->shared, t->scopeHeld, false);
+  FileGuard guard(t->file, t->shared, t->scope, false);
   if (guard.status() != kDbOk) return guard.status();
   if (guard.locked()) {
     if (int rc = RereadCount(*t); rc != kDbOk) return rc;
@@ -243,7 +249,17 @@ int RecordRead(Table& table, std::int32_t recordNumber, std::string& record) {
   const std::uint64_t offset =
       static_cast<std::uint64_t>(t->header.headerLength) +
       static_cast<std::uint64_t>(recordNumber - 1) * t->header.recordLength;
-  std::string bytes(static_cast<std::size_t>(t->header.recordLength), '\0');
+  const std::size_t length = static_cast<std::size_t>(t->header.recordLength);
+  // The record string changes only when the read succeeded. Short records
+  // pass through a buffer on the stack, so a caller that reads into the same
+  // string again and again allocates nothing.
+  std::array<char, 512> small;
+  if (length <= small.size()) {
+    if (int rc = t->file.ReadAt(offset, small.data(), length); rc != kDbOk) return rc;
+    record.assign(small.data(), length);
+    return kDbOk;
+  }
+  std::string bytes(length, '\0');
   if (int rc = t->file.ReadAt(offset, bytes.data(), bytes.size()); rc != kDbOk) return rc;
   record = std::move(bytes);
   return kDbOk;
@@ -256,7 +272,7 @@ int RecordWrite(Table& table, std::int32_t& recordNumber, std::string_view recor
     return kDbRecordLengthMismatch;
   }
   if (!t->file.Writable()) return kDbWriteError;
-  FileGuard guard(t->file, t->shared, t->scopeHeld, true);
+  FileGuard guard(t->file, t->shared, t->scope, true);
   if (guard.status() != kDbOk) return guard.status();
   const bool shared = t->shared;
   if (shared) {
@@ -313,7 +329,7 @@ int TableClose(Table& table, int level) {
   const bool stop = level == kCloseStrict;
   int first = kDbOk;
   if (t->written && t->file.Writable()) {
-    FileGuard guard(t->file, t->shared, t->scopeHeld, true);
+    FileGuard guard(t->file, t->shared, t->scope, true);
     first = guard.status();
     if (first == kDbOk && guard.locked()) first = RereadCount(*t);
     if (first == kDbOk) first = WriteHeaderAndMark(*t, stop);
@@ -338,7 +354,7 @@ int IndexOpen(Index& index, const std::string& fileName, int openMode) {
   s->shared = (openMode & kOpenShared) != 0;
   if (int rc = s->file.Open(fileName); rc != kDbOk) return rc;
   {
-    FileGuard guard(s->file, s->shared, false, false);
+    FileGuard guard(s->file, s->shared, ScopeLock::kNone, false);
     if (guard.status() != kDbOk) return guard.status();
     if (int rc = s->tree.Load(&s->file); rc != kDbOk) return rc;
   }
@@ -359,7 +375,7 @@ int IndexOpen(Index& index, const std::string& fileName, std::string_view keyExp
   s->shared = (openMode & kOpenShared) != 0;
   if (int rc = s->file.Create(fileName); rc != kDbOk) return rc;
   {
-    FileGuard guard(s->file, s->shared, false, true);
+    FileGuard guard(s->file, s->shared, ScopeLock::kNone, true);
     if (guard.status() != kDbOk) return guard.status();
     if (int rc = s->file.Truncate(0); rc != kDbOk) return rc;
     if (int rc = s->tree.Create(&s->file, keyExpression, keyLength); rc != kDbOk) return rc;
@@ -376,7 +392,7 @@ int IndexLocate(Index& index, std::string_view key, int mode, std::int32_t& reco
   if (mode == kLocateExact || mode == kLocateSeek) {
     if (key.size() > static_cast<std::size_t>(s->tree.keyLength())) return kDbKeyTooLong;
   }
-  FileGuard guard(s->file, s->shared, s->scopeHeld, false);
+  FileGuard guard(s->file, s->shared, s->scope, false);
   if (int rc = BeginIndexOperation(*s, guard); rc != kDbOk) return rc;
   if (mode == kLocateExact || mode == kLocateSeek) {
     if (int rc = s->tree.PadKey(key, padded); rc != kDbOk) return rc;
@@ -406,7 +422,7 @@ int ChangeKey(Index& index, std::string_view key, std::int32_t recordNumber, boo
   if (recordNumber < 1) return kDbRecordOutOfRange;
   if (key.size() > static_cast<std::size_t>(s->tree.keyLength())) return kDbKeyTooLong;
   if (!s->file.Writable()) return kDbWriteError;
-  FileGuard guard(s->file, s->shared, s->scopeHeld, true);
+  FileGuard guard(s->file, s->shared, s->scope, true);
   if (int rc = BeginIndexOperation(*s, guard); rc != kDbOk) return rc;
   std::string padded;
   if (int rc = s->tree.PadKey(key, padded); rc != kDbOk) return rc;
@@ -433,8 +449,9 @@ int IndexDeleteKey(Index& index, std::string_view key, std::int32_t recordNumber
 int IndexClose(Index& index) {
   auto& s = IndexAccess::Of(index);
   if (!s) return kDbNotOpen;
-  if (s->file.Writable()) {
-    FileGuard guard(s->file, s->shared, s->scopeHeld, true);
+  // Inside a reading scope nothing can be pending: changes are refused there.
+  if (s->file.Writable() && s->scope != ScopeLock::kRead) {
+    FileGuard guard(s->file, s->shared, s->scope, true);
     if (guard.status() != kDbOk) return guard.status();
     if (int rc = s->tree.Flush(); rc != kDbOk) return rc;
   }
@@ -446,6 +463,14 @@ int IndexClose(Index& index) {
 // ---- Lock scope -------------------------------------------------------------------
 
 int LockScope::Hold(Table& table, Index* first, Index* second) {
+  return Take(table, first, second, true);
+}
+
+int LockScope::HoldForReading(Table& table, Index* first, Index* second) {
+  return Take(table, first, second, false);
+}
+
+int LockScope::Take(Table& table, Index* first, Index* second, bool exclusive) {
   if (held_) return kDbAlreadyOpen;
   auto& t = TableAccess::Of(table);
   if (!t || t->fileClosed) return kDbNotOpen;
@@ -459,18 +484,19 @@ int LockScope::Hold(Table& table, Index* first, Index* second) {
       IndexAccess::Of(*indexes[1])->file.Identity() < IndexAccess::Of(*indexes[0])->file.Identity()) {
     std::swap(indexes[0], indexes[1]);
   }
-  // Files locked so far, with the flag that tells their operations so.
-  std::vector<std::pair<DbFile*, bool*>> locked;
+  const ScopeLock kind = exclusive ? ScopeLock::kWrite : ScopeLock::kRead;
+  // Files locked so far, with the mark that tells their operations so.
+  std::vector<std::pair<DbFile*, ScopeLock*>> locked;
   auto undo = [&] {
-    for (auto& [file, flag] : locked) {
+    for (auto& [file, mark] : locked) {
       file->Unlock();
-      *flag = false;
+      *mark = ScopeLock::kNone;
     }
   };
   if (t->shared) {
-    if (int rc = t->file.Lock(true); rc != kDbOk) return rc;
-    t->scopeHeld = true;
-    locked.emplace_back(&t->file, &t->scopeHeld);
+    if (int rc = t->file.Lock(exclusive); rc != kDbOk) return rc;
+    t->scope = kind;
+    locked.emplace_back(&t->file, &t->scope);
     if (int rc = RereadCount(*t); rc != kDbOk) {
       undo();
       return rc;
@@ -480,12 +506,12 @@ int LockScope::Hold(Table& table, Index* first, Index* second) {
     if (ix == nullptr) continue;
     auto& s = IndexAccess::Of(*ix);
     if (!s->shared) continue;
-    if (int rc = s->file.Lock(true); rc != kDbOk) {
+    if (int rc = s->file.Lock(exclusive); rc != kDbOk) {
       undo();
       return rc;
     }
-    s->scopeHeld = true;
-    locked.emplace_back(&s->file, &s->scopeHeld);
+    s->scope = kind;
+    locked.emplace_back(&s->file, &s->scope);
     if (int rc = s->tree.Refresh(); rc != kDbOk) {
       undo();
       return rc;
@@ -503,16 +529,16 @@ void LockScope::Release() {
   for (Index* ix : indexes_) {
     if (ix == nullptr) continue;
     auto& s = IndexAccess::Of(*ix);
-    if (s && s->scopeHeld) {
-      s->tree.Flush();
+    if (s && s->scope != ScopeLock::kNone) {
+      if (s->scope == ScopeLock::kWrite) s->tree.Flush();
       s->file.Unlock();
-      s->scopeHeld = false;
+      s->scope = ScopeLock::kNone;
     }
   }
   auto& t = TableAccess::Of(*table_);
-  if (t && t->scopeHeld) {
+  if (t && t->scope != ScopeLock::kNone) {
     t->file.Unlock();
-    t->scopeHeld = false;
+    t->scope = ScopeLock::kNone;
   }
   held_ = false;
   table_ = nullptr;

@@ -178,10 +178,18 @@ class LockScope {
   // kDbCannotLock when the file system cannot lock; kDbAlreadyOpen when the
   // scope already holds locks.
   int Hold(Table& table, Index* first = nullptr, Index* second = nullptr);
+  // The same with read locks, for a series of reads that must see the files
+  // as they were at one moment (a walk along an index reading its records)
+  // while other processes may still read them too. Changes to these handles
+  // inside such a scope are refused with kDbLockFailed, and so is closing
+  // the table after records were written; the indexes close normally.
+  int HoldForReading(Table& table, Index* first = nullptr, Index* second = nullptr);
   void Release();
   bool Held() const { return held_; }
 
  private:
+  int Take(Table& table, Index* first, Index* second, bool exclusive);
+
   Table* table_ = nullptr;
   Index* indexes_[2] = {nullptr, nullptr};
   bool held_ = false;

@@ -314,4 +314,49 @@ TEST(LockScopeSingle, HoldsNothingOutsideTheSharedMode) {
   EXPECT_FALSE(scope.Held());
 }
 
+TEST(LockScopeShared, ReadingScopesShareTheFilesAndRefuseChanges) {
+  testkit::TempDir dir;
+  const std::string path = MakeDropUserTable(dir, "DROPUSER.DBF");
+  Table table, other;
+  Index byName, otherName;
+  ASSERT_EQ(TableOpen(table, path, kOpenShared), kDbOk);
+  ASSERT_EQ(IndexOpen(byName, dir / "DROPUSER.NDX", "UserName", 25, kOpenShared + 6), kDbOk);
+  std::int32_t number = 0;
+  ASSERT_EQ(RecordWrite(table, number, DropRecord("ALICE", 1, "01")), kDbOk);
+  ASSERT_EQ(IndexAddKey(byName, "ALICE", number), kDbOk);
+  ASSERT_EQ(TableOpen(other, path, kOpenShared), kDbOk);
+  ASSERT_EQ(IndexOpen(otherName, dir / "DROPUSER.NDX", kOpenShared), kDbOk);
+
+  LockScope reading;
+  ASSERT_EQ(reading.HoldForReading(table, &byName), kDbOk);
+  // A second reader on other handles is not kept waiting (write locks would
+  // make this wait for ever).
+  LockScope alsoReading;
+  ASSERT_EQ(alsoReading.HoldForReading(other, &otherName), kDbOk);
+  std::string record;
+  std::int32_t found = 0;
+  EXPECT_EQ(IndexLocate(otherName, "ALICE", kLocateExact, found), kDbOk);
+  EXPECT_EQ(RecordRead(other, found, record), kDbOk);
+  EXPECT_EQ(record, DropRecord("ALICE", 1, "01"));
+  alsoReading.Release();
+
+  // Changes under read locks are refused, and leave the files as they were.
+  std::int32_t append = 0;
+  EXPECT_EQ(RecordWrite(table, append, DropRecord("BOB", 1, "01")), kDbLockFailed);
+  EXPECT_EQ(IndexAddKey(byName, "BOB", 2), kDbLockFailed);
+  EXPECT_EQ(IndexDeleteKey(byName, "ALICE", number), kDbLockFailed);
+  EXPECT_EQ(reading.HoldForReading(table, &byName), kDbAlreadyOpen);
+  reading.Release();
+  EXPECT_EQ(table.RecordCount(), 1);
+  EXPECT_EQ(IndexLocate(byName, "BOB", kLocateExact, found), kDbKeyNotFound);
+
+  // After the scope, changes go through again, and an index closes inside a
+  // reading scope.
+  EXPECT_EQ(RecordWrite(table, append, DropRecord("BOB", 1, "01")), kDbOk);
+  ASSERT_EQ(reading.HoldForReading(table, &byName), kDbOk);
+  EXPECT_EQ(IndexClose(byName), kDbOk);
+  reading.Release();
+  EXPECT_EQ(TableClose(table, kCloseStrict), kDbOk);
+}
+
 }  // namespace

@@ -41,12 +41,35 @@ std::string Work(const std::string& dir, int worker) {
   std::mt19937 rng(static_cast<unsigned>(worker) * 7919u + 1u);
   for (int round = 0; round < kRounds; ++round) {
     const unsigned action = rng() % 10;
-    if (action < 2) {
-      // A reader walking the count index, as the bulletin does, without a scope.
+    if (action < 1) {
+      // A reader walking the count index without a scope: every step stands
+      // alone, so only the statuses can be checked.
       std::int32_t record = 0;
       int rc = IndexLocate(byCount, "", kLocateLast, record);
       for (int i = 0; i < 30 && rc == kDbOk; ++i) rc = IndexLocate(byCount, "", kLocatePrevious, record);
       if (rc != kDbOk && rc != kDbEndOfIndex) return "walk: " + TableErrorText(rc);
+      continue;
+    }
+    if (action < 2) {
+      // A reader walking the count index inside a reading scope, as the
+      // bulletin does: the keys descend and every record read matches the
+      // key that led to it, however the others change the files meanwhile.
+      LockScope reading;
+      if (int rc = reading.HoldForReading(table, &byCount); rc != kDbOk) {
+        return "hold for reading: " + TableErrorText(rc);
+      }
+      std::int32_t number = 0;
+      int rc = IndexLocate(byCount, "", kLocateLast, number);
+      std::string above;
+      for (int i = 0; i < 30 && rc == kDbOk; ++i) {
+        std::string record;
+        if (int r = RecordRead(table, number, record); r != kDbOk) return "snapshot read: " + TableErrorText(r);
+        if (byCount.CurrentKey() != Count(record) + Name(record)) return "a record changed under its key";
+        if (!above.empty() && above < byCount.CurrentKey()) return "the walk did not descend";
+        above = byCount.CurrentKey();
+        rc = IndexLocate(byCount, "", kLocatePrevious, number);
+      }
+      if (rc != kDbOk && rc != kDbEndOfIndex) return "snapshot walk: " + TableErrorText(rc);
       continue;
     }
     LockScope scope;
