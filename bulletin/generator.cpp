@@ -1,8 +1,9 @@
 #include "bulletin/generator.h"
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "bulletin/page_frame.h"
 #include "bulletin/ranking.h"
@@ -40,9 +41,10 @@ std::string ErrorLine(ErrorKind kind, std::string_view message, int code) {
   return line;
 }
 
-// The bulletin file: created empty, opened for reading and writing. None of
-// its operations is examined: a bulletin that cannot be written stays missing
-// or short without a message. Closed on every path.
+// The bulletin file: created empty, opened for reading and writing, its
+// pages gathered in memory and written out in one piece when it is closed
+// (on every path). None of its operations is examined: a bulletin that
+// cannot be written stays missing or short without a message.
 class BulletinFile {
  public:
   explicit BulletinFile(const std::string& path) {
@@ -53,16 +55,18 @@ class BulletinFile {
   BulletinFile(const BulletinFile&) = delete;
   BulletinFile& operator=(const BulletinFile&) = delete;
 
-  void Write(const std::string& bytes) {
-    if (handle_ != -1) FilePut(handle_, bytes);
-  }
+  // Where the next page goes.
+  std::string& Pages() { return pages_; }
   void Close() {
-    if (handle_ != -1) FileClose(handle_);
+    if (handle_ == -1) return;
+    if (!pages_.empty()) FilePut(handle_, pages_);
+    FileClose(handle_);
     handle_ = -1;
   }
 
  private:
   int handle_ = -1;
+  std::string pages_;
 };
 
 class Run {
@@ -77,6 +81,9 @@ class Run {
   // where they are open. A close that fails is reported once and not tried
   // again.
   void Fail(ErrorKind kind, std::string_view message, int code);
+  // Reports a fatal error; the caller closes the tables once the walk's
+  // locks are gone.
+  void Report(ErrorKind kind, std::string_view message, int code);
   void CloseTables();
 
   // Pre: the title is in the frame. Writes pages until P pages are written
@@ -125,64 +132,81 @@ void Run::Go() {
 
   // Only now, with both open, is the old bulletin given up.
   BulletinFile bulletin(settings_.bulletinPath);
-  std::int32_t recordNumber = 0;
-  if (IndexLocate(index_, "", kLocateLast, recordNumber) != kDbOk) {
-    WriteNoDropsPage(bulletin);
-  } else {
-    WritePages(bulletin, recordNumber);
+  {
+    // The walk reads the table as it stands at one moment: monitors that
+    // update drops meanwhile wait until it ends, so no caller is skipped or
+    // listed twice because their key moved during the walk.
+    LockScope snapshot;
+    status = snapshot.HoldForReading(table_, &index_);
+    if (status != kDbOk) {
+      bulletin.Close();
+      Fail(ErrorKind::kTable, "Error reading [DROPUSER.DBF]", status);
+      return;
+    }
+    std::int32_t recordNumber = 0;
+    if (IndexLocate(index_, "", kLocateLast, recordNumber) != kDbOk) {
+      WriteNoDropsPage(bulletin);
+    } else {
+      WritePages(bulletin, recordNumber);
+    }
   }
-  if (failed_) return;
   bulletin.Close();
   CloseTables();
 }
 
 void Run::WritePages(BulletinFile& bulletin, std::int32_t recordNumber) {
   long rank = 0;
-  std::vector<std::string> batch;
+  // One record and ten entries, their storage reused from page to page.
+  std::string record;
+  std::array<std::string, kBatchSize> batch;
   for (long page = 1; page <= settings_.pages; ++page) {
     frame_.BlankRows();
-    batch.clear();
+    size_t filled = 0;
     int moveStatus = kDbOk;
     do {
-      std::string record;
       const int status = RecordRead(table_, recordNumber, record);
       if (status != kDbOk) {
-        Fail(ErrorKind::kTable, "Error reading [DROPUSER.DBF]", status);
+        Report(ErrorKind::kTable, "Error reading [DROPUSER.DBF]", status);
         return;
       }
       if (RecordQualifies(record, request_.today, settings_.window)) {
-        batch.push_back(BatchEntry(record));
+        FillBatchEntry(record, batch[filled++]);
       }
       moveStatus = IndexLocate(index_, "", kLocatePrevious, recordNumber);
-    } while (static_cast<int>(batch.size()) < kBatchSize && moveStatus == kDbOk);
+    } while (filled < batch.size() && moveStatus == kDbOk);
 
-    SortBatch(batch);
-    if (rank == 0 && batch.empty()) {
+    const std::span<std::string> entries(batch.data(), filled);
+    SortBatch(entries);
+    if (rank == 0 && entries.empty()) {
       WriteNoDropsPage(bulletin);
       return;
     }
-    for (size_t i = 0; i < batch.size(); ++i) {
+    for (size_t i = 0; i < entries.size(); ++i) {
       ++rank;
-      const std::string& entry = batch[i];
+      const std::string_view entry = entries[i];
       frame_.SetRowField(static_cast<int>(i) + 1,
                          RowField(rank, entry.substr(kEntryCountAt, kRecordCountWidth),
                                   entry.substr(kEntryNameAt, kRecordNameWidth),
                                   EntryDate(entry)));
     }
-    bulletin.Write(frame_.PageText());
+    frame_.AppendPageText(bulletin.Pages());
     if (moveStatus != kDbOk) return;
   }
 }
 
 void Run::WriteNoDropsPage(BulletinFile& bulletin) {
   frame_.SetNoDropsRows();
-  bulletin.Write(frame_.PageText());
+  frame_.AppendPageText(bulletin.Pages());
 }
 
 void Run::Fail(ErrorKind kind, std::string_view message, int code) {
+  Report(kind, message, code);
+  CloseTables();
+}
+
+void Run::Report(ErrorKind kind, std::string_view message, int code) {
   failed_ = true;
   console_.line(ErrorLine(kind, message, code));
-  CloseTables();
 }
 
 void Run::CloseTables() {

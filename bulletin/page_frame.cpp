@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "console/strings.h"
 
 namespace tal {
 namespace {
@@ -77,14 +76,19 @@ std::string TitleField(std::string_view title) {
 
 std::string RowField(long rank, std::string_view count, std::string_view name,
                      std::string_view date) {
-  std::string field = Blanks(kFieldWidth);
+  std::string field(kFieldWidth, ' ');
   long lastTwo = rank % 100;
   if (lastTwo < 0) lastTwo = -lastTwo;
-  std::string rankText = std::to_string(lastTwo);
-  if (rankText.size() < 2) rankText.insert(0, "0");
-  PlaceText(field, kRankPos, rankText + ")");
+  const char rankText[3] = {static_cast<char>('0' + lastTwo / 10),
+                            static_cast<char>('0' + lastTwo % 10), ')'};
+  PlaceText(field, kRankPos, std::string_view(rankText, sizeof rankText));
   PlaceText(field, kCountPos, count.substr(0, 2));
-  PlaceText(field, kNamePos, TrimBlanks(std::string(name.substr(0, kNameWidth))));
+  // The name without the blanks (and NULs) around it.
+  std::string_view shown = name.substr(0, kNameWidth);
+  const auto blank = [](char c) { return c == ' ' || c == '\0'; };
+  while (!shown.empty() && blank(shown.front())) shown.remove_prefix(1);
+  while (!shown.empty() && blank(shown.back())) shown.remove_suffix(1);
+  PlaceText(field, kNamePos, shown);
   PlaceText(field, kDatePos, date.substr(0, kDateWidth));
   return field;
 }
@@ -106,10 +110,10 @@ PageFrame::PageFrame() {
 }
 
 void PageFrame::SetField(int line, std::string_view field) {
-  std::string& text = lines_[line - 1];
-  std::string padded(field.substr(0, kFieldWidth));
-  padded.resize(kFieldWidth, ' ');
-  text.replace(kFieldStart, kFieldWidth, padded);
+  char* at = lines_[line - 1].data() + kFieldStart;
+  const size_t n = std::min(field.size(), kFieldWidth);
+  std::copy_n(field.data(), n, at);
+  std::fill(at + n, at + kFieldWidth, ' ');
 }
 
 void PageFrame::SetTitleField(std::string_view field) { SetField(kTitleLine, field); }
@@ -120,7 +124,7 @@ void PageFrame::SetRowField(int row, std::string_view field) {
 }
 
 void PageFrame::BlankRows() {
-  for (int row = 1; row <= kPageRows; ++row) SetRowField(row, Blanks(kFieldWidth));
+  for (int row = 1; row <= kPageRows; ++row) SetRowField(row, {});
 }
 
 void PageFrame::SetNoDropsRows() {
@@ -133,12 +137,21 @@ void PageFrame::SetNoDropsRows() {
   SetRowField(kNoDropsSecondRow, second);
 }
 
-std::string PageFrame::PageText() const {
-  std::string text = "@CLS@@0E@";
+void PageFrame::AppendPageText(std::string& out) const {
+  constexpr std::string_view kStart = "@CLS@@0E@";
+  size_t size = kStart.size();
+  for (const std::string& line : lines_) size += line.size() + 2;
+  out.reserve(out.size() + size);
+  out += kStart;
   for (const std::string& line : lines_) {
-    text += line;
-    text += "\r\n";
+    out += line;
+    out += "\r\n";
   }
+}
+
+std::string PageFrame::PageText() const {
+  std::string text;
+  AppendPageText(text);
   return text;
 }
 

@@ -88,6 +88,8 @@ class PageFrame {
   const std::string& Line(int line) const { return lines_[line - 1]; }
   // "@CLS@", "@0E@" and the 19 lines, each followed by CR LF.
   std::string PageText() const;
+  // The same text appended to out.
+  void AppendPageText(std::string& out) const;
 
  private:
   void SetField(int line, std::string_view field);

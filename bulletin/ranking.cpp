@@ -1,8 +1,9 @@
 #include "bulletin/ranking.h"
 
+#include <algorithm>
 #include <climits>
+#include <functional>
 
-#include "console/strings.h"
 #include "console/system.h"
 
 namespace tal {
@@ -20,29 +21,30 @@ long SaturatingAppend(long value, int digit) {
 }  // namespace
 
 long TextValue(std::string_view text) {
-  std::string s;
-  for (char c : text) {
-    if (c != ' ') s += c;
-  }
-  size_t i = 0;
+  // The characters that count: everything but blanks.
+  size_t at = 0;
+  const auto next = [&]() -> int {
+    while (at < text.size() && text[at] == ' ') ++at;
+    return at < text.size() ? static_cast<unsigned char>(text[at]) : -1;
+  };
   bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-    negative = s[i] == '-';
-    ++i;
+  if (int c = next(); c == '+' || c == '-') {
+    negative = c == '-';
+    ++at;
   }
   long whole = 0;
   bool sawDigit = false;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-    whole = SaturatingAppend(whole, s[i] - '0');
+  for (int c = next(); c >= '0' && c <= '9'; c = next()) {
+    whole = SaturatingAppend(whole, c - '0');
     sawDigit = true;
-    ++i;
+    ++at;
   }
   bool roundUp = false;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    if (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+  if (next() == '.') {
+    ++at;
+    if (int c = next(); c >= '0' && c <= '9') {
       sawDigit = true;
-      roundUp = s[i] >= '5';
+      roundUp = c >= '5';
     }
   }
   if (!sawDigit) return 0;
@@ -59,17 +61,23 @@ bool RecordQualifies(std::string_view record, long today, long window) {
   return today < day + window;
 }
 
+void FillBatchEntry(std::string_view record, std::string& entry) {
+  entry.assign(record.substr(kRecordCountPos - 1, kRecordCountWidth));
+  entry += record.substr(kRecordDayPos - 1, kRecordDayWidth);
+  entry += record.substr(kRecordNamePos - 1, kRecordNameWidth);
+}
+
 std::string BatchEntry(std::string_view record) {
   std::string entry;
   entry.reserve(kEntryLength);
-  entry += record.substr(kRecordCountPos - 1, kRecordCountWidth);
-  entry += record.substr(kRecordDayPos - 1, kRecordDayWidth);
-  entry += record.substr(kRecordNamePos - 1, kRecordNameWidth);
+  FillBatchEntry(record, entry);
   return entry;
 }
 
-void SortBatch(std::vector<std::string>& batch) {
-  SortStrings(std::span<std::string>(batch), -1);
+void SortBatch(std::span<std::string> batch) {
+  // std::string compares as unsigned bytes, a prefix first; entries that
+  // compare equal are the same bytes, so the order among them cannot show.
+  std::sort(batch.begin(), batch.end(), std::greater<>());
 }
 
 std::string EntryDate(std::string_view entry) {

@@ -14,9 +14,9 @@
 // text (the most recent drop first among equal counts), then by name.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tal {
 
@@ -50,10 +50,12 @@ bool RecordQualifies(std::string_view record, long today, long window);
 // The 32-character batch entry of a record. Pre: the record is at least
 // kDropRecordLength characters long.
 std::string BatchEntry(std::string_view record);
+// The same entry written into `entry`, reusing its storage.
+void FillBatchEntry(std::string_view record, std::string& entry);
 
 // Sorts a batch descending, comparing entries as unsigned bytes (a prefix
 // before the longer entry).
-void SortBatch(std::vector<std::string>& batch);
+void SortBatch(std::span<std::string> batch);
 
 // The "Last Drop" column of an entry: the day number as MM-DD-YYYY, or ten
 // "%" characters for a value the date conversion does not accept (outside

@@ -2,7 +2,8 @@
 // way the monitor does (write locks over the table and both indexes, the old
 // count key out, the record rewritten, the new key in). Every bulletin
 // written meanwhile must be whole: no error, P full pages, ranks in sequence,
-// and the run must end.
+// every caller once and the counts in order as they stood at one moment, and
+// the run must end.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -108,14 +110,23 @@ TEST(BulletinConcurrency, BulletinsStayWholeWhileTheMonitorsUpdate) {
     EXPECT_EQ("", r.out) << "run " << run;
     const std::string bulletin = testkit::ReadFile(bulletinPath);
     ASSERT_EQ(3 * kPageBytes, bulletin.size()) << "run " << run;
+    // The ranks run on, and the bulletin is one moment's table: no caller
+    // twice, and no count above one listed before it.
     int rank = 0;
+    std::set<std::string> names;
+    std::string above = "99";
     for (int page = 0; page < 3; ++page) {
       for (int row = 0; row < 10; ++row) {
         const std::string field = bulletin.substr(page * kPageBytes + 458 + row * 97 + 16, 62);
         char expected[16];
         std::snprintf(expected, sizeof expected, "%02d)", ++rank);
         EXPECT_EQ(expected, field.substr(0, 3)) << "run " << run;
-        EXPECT_NE("  ", field.substr(8, 2)) << "run " << run;
+        const std::string count = field.substr(8, 2);
+        EXPECT_NE("  ", count) << "run " << run;
+        EXPECT_LE(count, above) << "run " << run << " rank " << rank;
+        above = count;
+        EXPECT_TRUE(names.insert(field.substr(19, 25)).second)
+            << "run " << run << " lists " << field.substr(19, 25) << " twice";
       }
     }
   }
