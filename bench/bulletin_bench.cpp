@@ -3,7 +3,8 @@
 // 90 records at the top of DRPCOUNT.NDX (10 records give one page). The run
 // must not grow with the size of the table (the target: 1,000,000 records
 // cost at most twice 10). 100 records give the same 9 pages as 1,000,000,
-// so that pair shows the growth with the table alone.
+// so that pair shows the growth with the table alone. BM_BulletinRatio makes
+// the 10- and the 1,000,000-record bulletin in turn and reports the ratio.
 //
 //   bulletin_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -116,6 +118,40 @@ void BM_Bulletin(benchmark::State& state) {
   state.counters["pages"] = static_cast<double>(state.range(1));
   state.counters["shared"] = static_cast<double>(state.range(2));
 }
+
+// The target itself: a bulletin from 10 and one from 1,000,000 records made
+// one after the other in every iteration, so that both see the same machine
+// at the same moment; "ratio" is the large table's time over the small one's.
+void BM_BulletinRatio(benchmark::State& state) {
+  const bool shared = state.range(0) != 0;
+  const std::string& small = TheBoards().ProgramDir(10, 9, shared);
+  const std::string& large = TheBoards().ProgramDir(1000000, 9, shared);
+  const tal::BulletinConsole console{[] {}, [&state](std::string_view line) {
+                                       state.SkipWithError(std::string(line).c_str());
+                                     }};
+  using Clock = std::chrono::steady_clock;
+  Clock::duration smallTime{}, largeTime{};
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    tal::GenerateBulletin({small, kToday}, console);
+    const Clock::time_point middle = Clock::now();
+    tal::GenerateBulletin({large, kToday}, console);
+    const Clock::time_point end = Clock::now();
+    smallTime += middle - start;
+    largeTime += end - middle;
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+  const auto micros = [](Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+  };
+  using benchmark::Counter;
+  state.counters["small_us"] = Counter(micros(smallTime), Counter::kAvgIterations);
+  state.counters["large_us"] = Counter(micros(largeTime), Counter::kAvgIterations);
+  state.counters["ratio"] = smallTime.count() > 0 ? micros(largeTime) / micros(smallTime) : 0.0;
+  state.counters["shared"] = shared ? 1.0 : 0.0;
+}
+
+BENCHMARK(BM_BulletinRatio)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_Bulletin)
     ->Args({10, 9, 0})
