@@ -239,11 +239,17 @@ int Tree::DescendEdge(std::uint32_t page, bool rightmost, Path& path) {
   }
 }
 
-// Moves path to the first entry of the next non-empty leaf.
-int Tree::LeafAfter(Path& path, bool& at) {
+// Moves path to the first entry of the next non-empty leaf (forward) or to
+// the last entry of the previous one.
+int Tree::LeafBeside(Path& path, bool forward, bool& at) {
   for (std::uint32_t guard = 0; guard <= pageCount_; ++guard) {
+    // The lowest branch with a child beside the one the path went down.
     int level = static_cast<int>(path.size()) - 2;
     for (; level >= 0; --level) {
+      if (!forward) {
+        if (path[level].pos > 0) break;
+        continue;
+      }
       std::uint8_t* p = nullptr;
       if (int rc = Fetch(path[level].page, p); rc != kDbOk) return rc;
       if (path[level].pos < Count(p)) break;
@@ -254,37 +260,9 @@ int Tree::LeafAfter(Path& path, bool& at) {
     }
     std::uint8_t* p = nullptr;
     if (int rc = Fetch(path[level].page, p); rc != kDbOk) return rc;
-    ++path[level].pos;
+    path[level].pos += forward ? 1 : -1;
     path.resize(static_cast<std::size_t>(level) + 1);
-    if (int rc = DescendEdge(Get32(EntryAt(p, path[level].pos) + kEntryChildOffset), false, path);
-        rc != kDbOk) {
-      return rc;
-    }
-    std::uint8_t* leaf = nullptr;
-    if (int rc = Fetch(path.back().page, leaf); rc != kDbOk) return rc;
-    if (Count(leaf) > 0) {
-      at = true;
-      return kDbOk;
-    }
-  }
-  return kDbIndexDamaged;
-}
-
-// Moves path to the last entry of the previous non-empty leaf.
-int Tree::LeafBefore(Path& path, bool& at) {
-  for (std::uint32_t guard = 0; guard <= pageCount_; ++guard) {
-    int level = static_cast<int>(path.size()) - 2;
-    for (; level >= 0 && path[level].pos == 0; --level) {
-    }
-    if (level < 0) {
-      at = false;
-      return kDbOk;
-    }
-    std::uint8_t* p = nullptr;
-    if (int rc = Fetch(path[level].page, p); rc != kDbOk) return rc;
-    --path[level].pos;
-    path.resize(static_cast<std::size_t>(level) + 1);
-    if (int rc = DescendEdge(Get32(EntryAt(p, path[level].pos) + kEntryChildOffset), true, path);
+    if (int rc = DescendEdge(Get32(EntryAt(p, path[level].pos) + kEntryChildOffset), !forward, path);
         rc != kDbOk) {
       return rc;
     }
@@ -306,7 +284,7 @@ int Tree::StepNext(Path& path, bool& at) {
     at = true;
     return kDbOk;
   }
-  return LeafAfter(path, at);
+  return LeafBeside(path, true, at);
 }
 
 int Tree::StepPrevious(Path& path, bool& at) {
@@ -315,7 +293,7 @@ int Tree::StepPrevious(Path& path, bool& at) {
     at = true;
     return kDbOk;
   }
-  return LeafBefore(path, at);
+  return LeafBeside(path, false, at);
 }
 
 int Tree::LowerBound(const std::string& key, std::uint64_t record, Path& path, bool& at) {
@@ -363,7 +341,7 @@ int Tree::LowerBound(const std::string& key, std::uint64_t record, Path& path, b
       at = true;
       return kDbOk;
     }
-    if (int rc = LeafAfter(path, at); rc != kDbOk || !at) return rc;
+    if (int rc = LeafBeside(path, true, at); rc != kDbOk || !at) return rc;
   }
   return kDbIndexDamaged;
 }
@@ -422,7 +400,7 @@ int Tree::Edge(bool last, Entry& out) {
   if (int rc = Fetch(path.back().page, p); rc != kDbOk) return rc;
   if (Count(p) == 0) {
     bool at = false;
-    if (int rc = last ? LeafBefore(path, at) : LeafAfter(path, at); rc != kDbOk) return rc;
+    if (int rc = LeafBeside(path, !last, at); rc != kDbOk) return rc;
     if (!at) return kDbEndOfIndex;
   }
   return SetCursor(path, out);
@@ -476,7 +454,7 @@ int Tree::Previous(Entry& out) {
       if (int rc = Fetch(path.back().page, p); rc != kDbOk) return rc;
       at = Count(p) > 0;
       if (!at) {
-        if (int rc = LeafBefore(path, at); rc != kDbOk) return rc;
+        if (int rc = LeafBeside(path, false, at); rc != kDbOk) return rc;
       }
     }
   }

@@ -145,8 +145,7 @@ class Tree {
   int DescendEdge(std::uint32_t page, bool rightmost, Path& path);
   int StepNext(Path& path, bool& at);
   int StepPrevious(Path& path, bool& at);
-  int LeafAfter(Path& path, bool& at);
-  int LeafBefore(Path& path, bool& at);
+  int LeafBeside(Path& path, bool forward, bool& at);
   int EntryOf(const Path& path, Entry& out);
   int SetCursor(const Path& path, Entry& out);
   int SetStep(const Path& path, Entry& out, int direction);
