@@ -395,15 +395,22 @@ int Tree::Last(Entry& out) { return Edge(true, out); }
 // neighbouring leaf.
 int Tree::Edge(bool last, Entry& out) {
   Path path;
+  bool at = false;
+  if (int rc = EdgePath(last, path, at); rc != kDbOk) return rc;
+  if (!at) return kDbEndOfIndex;
+  return SetCursor(path, out);
+}
+
+// Sets path to the first (or last) entry of the tree; at == false when the
+// tree holds none.
+int Tree::EdgePath(bool last, Path& path, bool& at) {
+  path.clear();
   if (int rc = DescendEdge(root_, last, path); rc != kDbOk) return rc;
   std::uint8_t* p = nullptr;
   if (int rc = Fetch(path.back().page, p); rc != kDbOk) return rc;
-  if (Count(p) == 0) {
-    bool at = false;
-    if (int rc = LeafBeside(path, !last, at); rc != kDbOk) return rc;
-    if (!at) return kDbEndOfIndex;
-  }
-  return SetCursor(path, out);
+  at = Count(p) > 0;
+  if (!at) return LeafBeside(path, !last, at);
+  return kDbOk;
 }
 
 int Tree::Next(Entry& out) {
@@ -448,14 +455,7 @@ int Tree::Previous(Entry& out) {
       if (int rc = StepPrevious(path, at); rc != kDbOk) return rc;
     } else {
       // Everything is before the cursor's place: the last entry.
-      path.clear();
-      if (int rc = DescendEdge(root_, true, path); rc != kDbOk) return rc;
-      std::uint8_t* p = nullptr;
-      if (int rc = Fetch(path.back().page, p); rc != kDbOk) return rc;
-      at = Count(p) > 0;
-      if (!at) {
-        if (int rc = LeafBeside(path, false, at); rc != kDbOk) return rc;
-      }
+      if (int rc = EdgePath(true, path, at); rc != kDbOk) return rc;
     }
   }
   if (!at) return kDbEndOfIndex;

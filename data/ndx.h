@@ -142,6 +142,7 @@ class Tree {
   // to later leaves past runs of equal keys. at == false at the end.
   int LowerBound(const std::string& key, std::uint64_t record, Path& path, bool& at);
   int Edge(bool last, Entry& out);
+  int EdgePath(bool last, Path& path, bool& at);
   int DescendEdge(std::uint32_t page, bool rightmost, Path& path);
   int StepNext(Path& path, bool& at);
   int StepPrevious(Path& path, bool& at);
