@@ -20,10 +20,10 @@
 #include <tuple>
 
 #include "bulletin/generator.h"
-#include "console/system.h"
 #include "data/config.h"
-#include "data/dbase.h"
 #include "data/tables.h"
+#include "dbase/dbase.h"
+#include "dos/system.h"
 
 namespace {
 

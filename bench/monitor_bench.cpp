@@ -23,10 +23,10 @@
 #include <map>
 #include <string>
 
-#include "console/system.h"
 #include "data/config.h"
-#include "data/dbase.h"
 #include "data/tables.h"
+#include "dbase/dbase.h"
+#include "dos/dates.h"
 #include "monitor/drop_update.h"
 #include "monitor/run.h"
 #include "monitor/status_window.h"

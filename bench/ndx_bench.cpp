@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "data/dbase.h"
+#include "dbase/dbase.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "bulletin/page_frame.h"
 #include "bulletin/ranking.h"
 #include "bulletin/settings.h"
-#include "console/files.h"
-#include "console/strings.h"
-#include "data/dbase.h"
+#include "dbase/dbase.h"
+#include "dos/files.h"
+#include "dos/strings.h"
 
 namespace tal {
 namespace {

@@ -6,7 +6,8 @@
 #include <string_view>
 
 #include "bulletin/generator.h"
-#include "console/system.h"
+#include "dos/dates.h"
+#include "dos/system.h"
 
 int main(int argc, char** argv) {
   tal::SetProgramArguments(argc, argv);

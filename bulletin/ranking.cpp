@@ -4,7 +4,7 @@
 #include <climits>
 #include <functional>
 
-#include "console/system.h"
+#include "dos/dates.h"
 
 namespace tal {
 namespace {

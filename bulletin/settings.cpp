@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "bulletin/ranking.h"
-#include "console/files.h"
-#include "console/strings.h"
 #include "data/config.h"
-#include "data/dbase.h"
+#include "dbase/dbase.h"
+#include "dos/files.h"
+#include "dos/strings.h"
 
 namespace tal {
 namespace {

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <string_view>
 
-#include "console/doserrors.h"
-#include "console/dosnames.h"
-#include "console/files.h"
-#include "console/strings.h"
-#include "console/system.h"
+#include "dos/doserrors.h"
+#include "dos/dosnames.h"
+#include "dos/files.h"
+#include "dos/strings.h"
+#include "dos/system.h"
 
 #ifndef TAL_SCRAMBLE_KEY
 #error "TAL_SCRAMBLE_KEY (24 hex digits) must be defined by the build"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "data/dbase.h"
+#include "dbase/dbase.h"
 
 namespace tal::tables {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "data/dbf.h"
+#include "dbase/dbf.h"
 
 namespace tal::tables {
 

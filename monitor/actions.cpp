@@ -2,12 +2,13 @@
 
 #include <random>
 
-#include "console/files.h"
-#include "console/strings.h"
-#include "console/system.h"
-#include "data/dbase.h"
-#include "data/hostfiles.h"
-#include "data/kembrix.h"
+#include "bbs/hostfiles.h"
+#include "bbs/kembrix.h"
+#include "dbase/dbase.h"
+#include "dos/dates.h"
+#include "dos/files.h"
+#include "dos/strings.h"
+#include "dos/system.h"
 #include "monitor/drop_update.h"
 #include "monitor/notice.h"
 #include "monitor/run.h"

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "console/system.h"
-#include "data/dbase.h"
-#include "data/hostfiles.h"
+#include "bbs/hostfiles.h"
+#include "dbase/dbase.h"
+#include "dos/dates.h"
 #include "monitor/run.h"
 
 namespace tal {

@@ -1,7 +1,7 @@
 // TALLIVOS, the drop monitor: started on a node after each call, with
 // WCNODEID naming the node. It takes no arguments and always ends with
 // status 0.
-#include "console/system.h"
+#include "dos/system.h"
 #include "monitor/run.h"
 
 int main(int argc, char** argv) {

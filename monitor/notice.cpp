@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-#include "console/files.h"
-#include "console/strings.h"
-#include "console/system.h"
-#include "data/hostfiles.h"
-#include "data/kembrix.h"
+#include "bbs/hostfiles.h"
+#include "bbs/kembrix.h"
+#include "dos/dates.h"
+#include "dos/files.h"
+#include "dos/strings.h"
+#include "dos/system.h"
 #include "monitor/actions.h"
 #include "monitor/run.h"
 

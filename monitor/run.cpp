@@ -2,14 +2,16 @@
 
 #include <cstdio>
 
-#include "console/files.h"
+#include "bbs/hostfiles.h"
 #include "console/screen.h"
-#include "console/strings.h"
-#include "console/system.h"
 #include "data/config.h"
-#include "data/hostfiles.h"
+#include "dos/dates.h"
+#include "dos/files.h"
+#include "dos/strings.h"
+#include "dos/system.h"
 #include "monitor/actions.h"
 #include "monitor/drop_update.h"
+#include "monitor/run_log.h"
 
 namespace tal {
 namespace {

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "data/dbase.h"
-#include "data/kembrix.h"
+#include "bbs/kembrix.h"
+#include "dbase/dbase.h"
 #include "monitor/status_window.h"
 
 namespace tal {

@@ -1,6 +1,6 @@
 #include "monitor/status_window.h"
 
-#include "console/system.h"
+#include "dos/dates.h"
 
 namespace tal {
 namespace {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "console/system.h"
-#include "data/dbase.h"
+#include "dbase/dbase.h"
+#include "dos/dates.h"
 #include "tests/bulletin_fixture.h"
 #include "tests/testkit/testkit.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bulletin/generator.h"
-#include "console/filefaults.h"
+#include "dos/filefaults.h"
 #include "tests/bulletin_fixture.h"
 #include "tests/testkit/testkit.h"
 

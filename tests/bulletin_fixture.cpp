@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "data/config.h"
-#include "data/dbase.h"
 #include "data/tables.h"
+#include "dbase/dbase.h"
 
 namespace bulletin_fixture {
 namespace {

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/files.h"
+#include "dos/files.h"
 #include "tests/testkit/testkit.h"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "data/dbase.h"
-#include "data/dbf.h"
-#include "data/locks.h"
-#include "data/ndx.h"
+#include "dbase/dbase.h"
+#include "dbase/dbf.h"
+#include "dbase/dbfile.h"
+#include "dbase/ndx.h"
 
 namespace dbtest {
 

@@ -1,7 +1,7 @@
 // The layer's files against independent implementations: Perl's XBase module
 // (tables and NDX indexes) and python3-dbf (tables), in both directions.
 // Inbound indexes are hand-built fixtures, checked with Perl's reader first.
-#include "data/dbase.h"
+#include "dbase/dbase.h"
 
 #include <cstring>
 #include <random>
@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include "data/bytes.h"
-#include "data/dbf.h"
-#include "data/ndx.h"
 #include "data/tables.h"
+#include "dbase/bytes.h"
+#include "dbase/dbf.h"
+#include "dbase/ndx.h"
 #include "tests/dbase_fixtures.h"
 #include "tests/testkit/testkit.h"
 

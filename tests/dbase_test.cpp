@@ -1,15 +1,15 @@
 // The operations callers rely on: record reads and writes with their
 // statuses, the close levels, index moves, key limits and the texts.
-#include "data/dbase.h"
+#include "dbase/dbase.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "data/dbf.h"
-#include "data/locks.h"
 #include "data/tables.h"
+#include "dbase/dbf.h"
+#include "dbase/dbfile.h"
 #include "tests/dbase_fixtures.h"
 #include "tests/testkit/testkit.h"
 

@@ -1,14 +1,14 @@
 // Damaged and foreign tables: each fault is a status with its own text,
 // never a crash or a wrong record. The fixture is written by hand from the
 // table layout (fields NAME C5 and QTY N3: header 97 bytes, record 9 bytes).
-#include "data/dbf.h"
+#include "dbase/dbf.h"
 
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "data/dbase.h"
+#include "dbase/dbase.h"
 #include "tests/testkit/testkit.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/system.h"
+#include "dos/dates.h"
 #include "tests/testkit/testkit.h"
 #include "tools/demo/demo_board.h"
 #include "tools/simbbs/simbbs.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "console/files.h"
-#include "data/kembrix.h"
+#include "bbs/kembrix.h"
+#include "dos/files.h"
 #include "tests/testkit/testkit.h"
 
 namespace tal {

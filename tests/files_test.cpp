@@ -1,6 +1,6 @@
 // The file and directory operations against a real file system: results,
 // error numbers and texts, DOS names and wildcards.
-#include "console/files.h"
+#include "dos/files.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -17,10 +17,10 @@
 
 #include <gtest/gtest.h>
 
-#include "console/doserrors.h"
-#include "console/dosnames.h"
-#include "console/filefaults.h"
-#include "console/system.h"
+#include "dos/doserrors.h"
+#include "dos/dosnames.h"
+#include "dos/filefaults.h"
+#include "dos/system.h"
 #include "tests/testkit/testkit.h"
 
 namespace {

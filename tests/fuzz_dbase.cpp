@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "data/dbase.h"
+#include "dbase/dbase.h"
 
 namespace {
 

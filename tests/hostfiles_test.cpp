@@ -1,11 +1,11 @@
-// Readers of the BBS installation's files and the run log line forms. The
-// fixtures are written by hand at the documented offsets.
+// Readers of the BBS installation's files. The fixtures are written by hand
+// at the documented offsets.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console/files.h"
-#include "data/hostfiles.h"
+#include "bbs/hostfiles.h"
+#include "dos/files.h"
 #include "tests/testkit/testkit.h"
 
 namespace tal {
@@ -56,17 +56,6 @@ TEST(HostFilesTest, NumericValue) {
       {"ab", 0},  {"-3", -3}, {" 9 0", 90}, {"00005", 5}, {"99999999999999", 1000000000},
   };
   for (const Case& c : cases) EXPECT_EQ(NumericValue(c.text), c.value) << "'" << c.text << "'";
-}
-
-TEST(HostFilesTest, RunLogLines) {
-  EXPECT_EQ(LogRuleLine(), std::string(79, '-'));
-  EXPECT_EQ(LogDatePrefix("03-07-2026", false), " (03-07-26)");
-  EXPECT_EQ(LogDatePrefix("03-07-2026", true), "");
-  EXPECT_EQ(ActivateLine("14:05:59", " (03-07-26)", "Ann Lee"),
-            "14:05 (03-07-26) Activate TALLIVOS for Ann Lee");
-  EXPECT_EQ(ActivateLine("14:05:59", "", "Ann Lee"), "14:05 Activate TALLIVOS for Ann Lee");
-  EXPECT_EQ(FatalLogLine("14:05:59", "03-07-2026", "Tallivos configuration not set."),
-            "14:05 (03-07): Tallivos configuration not set.");
 }
 
 TEST(HostFilesTest, TailScan) {

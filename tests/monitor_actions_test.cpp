@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/system.h"
+#include "dos/dates.h"
 #include "tests/monitor_fixture.h"
 #include "tests/testkit/testkit.h"
 #include "tools/simbbs/simbbs.h"

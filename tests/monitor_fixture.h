@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "console/system.h"
 #include "data/config.h"
-#include "data/dbase.h"
+#include "dbase/dbase.h"
+#include "dos/dates.h"
 #include "tests/testkit/testkit.h"
 #include "tools/simbbs/simbbs.h"
 

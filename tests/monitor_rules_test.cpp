@@ -5,10 +5,10 @@
 
 #include <string>
 
+#include "dbase/dbase.h"
+#include "dos/files.h"
 #include "monitor/actions.h"
 #include "monitor/drop_update.h"
-#include "console/files.h"
-#include "data/dbase.h"
 #include "monitor/notice.h"
 #include "monitor/run.h"
 

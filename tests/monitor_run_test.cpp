@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "console/system.h"
 #include "data/config.h"
-#include "data/dbase.h"
+#include "dbase/dbase.h"
+#include "dos/dates.h"
 #include "tests/monitor_fixture.h"
 #include "tests/testkit/testkit.h"
 #include "tools/simbbs/simbbs.h"

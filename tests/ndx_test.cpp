@@ -1,7 +1,7 @@
 // The NDX B-tree against a model: the same random adds, removes and finds on
 // the index and on an ordered multiset of (key, record number), whole scans
 // compared in both directions, and the tree's invariants checked on the file.
-#include "data/ndx.h"
+#include "dbase/ndx.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 #include "tests/testkit/testkit.h"
 
-#include "data/bytes.h"
-#include "data/dbase.h"
+#include "dbase/bytes.h"
+#include "dbase/dbase.h"
 #include "tests/dbase_fixtures.h"
 
 namespace {

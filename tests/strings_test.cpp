@@ -1,5 +1,5 @@
 // String and array helpers.
-#include "console/strings.h"
+#include "dos/strings.h"
 
 #include <algorithm>
 #include <random>

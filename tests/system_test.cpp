@@ -1,5 +1,6 @@
 // Program starts, the program's identity, dates, ticks and scrambling.
-#include "console/system.h"
+#include "dos/dates.h"
+#include "dos/system.h"
 
 #include <sys/stat.h>
 
@@ -11,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/files.h"
+#include "dos/files.h"
 #include "tests/testkit/testkit.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/dbase.h"
+#include "dbase/dbase.h"
 #include "tests/dbase_fixtures.h"
 #include "tests/testkit/testkit.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "data/config.h"
-#include "data/dbase.h"
+#include "dbase/dbase.h"
 
 namespace tal::demo {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "console/files.h"
 #include "console/input.h"
 #include "console/screen.h"
+#include "dos/files.h"
 #include "tools/viewer/display_codes.h"
 #include "tools/viewer/teletype.h"
 

@@ -1,0 +1,165 @@
+#include "bbs/hostfiles.h"
+
+#include <algorithm>
+
+#include "dos/files.h"
+
+namespace tal {
+
+std::string LengthPrefixedText(std::string_view block, size_t at, size_t capacity) {
+  if (at >= block.size()) return "";
+  size_t length = static_cast<unsigned char>(block[at]);
+  length = std::min({length, capacity, block.size() - at - 1});
+  return std::string(block.substr(at + 1, length));
+}
+
+std::string NodeSuffix(std::string_view nodeText) {
+  std::string padded = "000" + std::string(nodeText);
+  return padded.substr(padded.size() - 3);
+}
+
+std::string ActivityLogName(std::string_view nodeText) {
+  return "ACTIVITY." + NodeSuffix(nodeText);
+}
+
+std::string MonitorLogName(std::string_view nodeText) {
+  return "TALLIVOS." + NodeSuffix(nodeText);
+}
+
+std::string WorkAreaPath(std::string_view wildcatDir, std::string_view nodeText) {
+  return std::string(wildcatDir) + "WCWORK/NODE" + std::string(nodeText);
+}
+
+long NumericValue(std::string_view text) {
+  constexpr long kCeiling = 1000000000L;
+  size_t i = 0;
+  auto skipBlanks = [&] {
+    while (i < text.size() && text[i] == ' ') ++i;
+  };
+  skipBlanks();
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  long value = 0;
+  for (skipBlanks(); i < text.size() && text[i] >= '0' && text[i] <= '9'; skipBlanks()) {
+    value = std::min(kCeiling, value * 10 + (text[i] - '0'));
+    ++i;
+  }
+  return negative ? -value : value;
+}
+
+bool TailShowsDrop(std::string_view tail) {
+  return tail.find(kDropLine) != std::string_view::npos;
+}
+
+namespace {
+
+constexpr int kAccessRead = 0;
+constexpr int kDenyNone = 4;
+
+// Reads size bytes at offset of an open file; false with the layer error set.
+bool ReadBlock(int handle, long offset, long size, std::string& block) {
+  FileSeek(handle, offset);
+  if (DosErrorFlag()) return false;
+  block.assign(static_cast<size_t>(size), '\0');
+  FileGet(handle, block);
+  return DosErrorFlag() == 0;
+}
+
+// Closes handle and reports whether the close succeeded. The error number of
+// an earlier failure is kept when the close itself succeeds.
+bool CloseKeepingError(int handle) {
+  int earlier = DosErrorCode();
+  FileClose(handle);
+  if (DosErrorFlag()) return false;
+  SetDosError(earlier);
+  return true;
+}
+
+}  // namespace
+
+bool ReadMakeWild(const std::string& wildcatDir, MakeWildInfo& out) {
+  out = MakeWildInfo{};
+  int handle = -1;
+  FileOpenShared(wildcatDir + "MAKEWILD.DAT", kAccessRead, kDenyNone, handle);
+  if (handle == -1) return false;
+  std::string head;
+  if (!ReadBlock(handle, 0, kMakeWildHeadSize, head)) {
+    CloseKeepingError(handle);
+    return false;
+  }
+  std::string first = LengthPrefixedText(head, kSysopFirstNameOffset, kSysopFirstNameCapacity);
+  std::string last = LengthPrefixedText(head, kSysopLastNameOffset, kSysopLastNameCapacity);
+  out.sysopName = first + " " + last;
+  // The node-information directory is not examined: a failure leaves it
+  // empty, and the NODEINFO.DAT read reports the problem.
+  std::string dirBlock;
+  if (ReadBlock(handle, kNodeInfoDirOffset, kNodeInfoDirBlock, dirBlock)) {
+    out.nodeInfoDir = LengthPrefixedText(dirBlock, 0, kNodeInfoDirBlock - 1);
+  }
+  FileClose(handle);
+  return DosErrorFlag() == 0;
+}
+
+bool ReadNodeCaller(const std::string& nodeInfoDir, long node, std::string& caller) {
+  caller.clear();
+  int handle = -1;
+  FileOpenShared(nodeInfoDir + "NODEINFO.DAT", kAccessRead, kDenyNone, handle);
+  if (handle == -1) return false;
+  std::string block;
+  if (node < 0 || !ReadBlock(handle, node * kNodeInfoEntrySize + kNodeCallerOffset, kNodeCallerBlock, block)) {
+    if (node < 0) SetDosError(kErrInputPastEnd);
+    CloseKeepingError(handle);
+    return false;
+  }
+  caller = LengthPrefixedText(block, 0, kNodeCallerBlock - 1);
+  FileClose(handle);
+  return DosErrorFlag() == 0;
+}
+
+ConfReadStep ReadConferenceDir(const std::string& wildcatDir, long conference, std::string& dir) {
+  dir.clear();
+  int handle = -1;
+  FileOpenShared(wildcatDir + "CONFDESC.DAT", kAccessRead, kDenyNone, handle);
+  if (handle == -1) return ConfReadStep::kOpen;
+  std::string block;
+  bool read = conference >= 0 &&
+              ReadBlock(handle, conference * kConfRecordSize + kConfDisplayDirOffset,
+                        kConfDisplayDirBlock, block);
+  if (!read) {
+    if (conference < 0) SetDosError(kErrInputPastEnd);
+    CloseKeepingError(handle);
+    return ConfReadStep::kRead;
+  }
+  dir = LengthPrefixedText(block, 0, kConfDisplayDirBlock - 1);
+  FileClose(handle);
+  return DosErrorFlag() ? ConfReadStep::kClose : ConfReadStep::kDone;
+}
+
+bool ReadLogTail(const std::string& path, std::string& tail) {
+  tail.clear();
+  int handle = -1;
+  FileOpenShared(path, kAccessRead, kDenyNone, handle);
+  if (handle == -1) return false;
+  long length = FileLength(handle);
+  bool read = false;
+  if (length >= 0) {
+    if (length < kLogTailSize) {
+      // The position lies before the start of the file; the 80-byte read
+      // from there finds too few bytes.
+      SetDosError(kErrInputPastEnd);
+    } else {
+      read = ReadBlock(handle, length - kLogTailSize, kLogTailSize, tail);
+    }
+  }
+  if (!read) {
+    CloseKeepingError(handle);
+    return false;
+  }
+  FileClose(handle);
+  return DosErrorFlag() == 0;
+}
+
+}  // namespace tal

@@ -1,0 +1,164 @@
+#include "bbs/kembrix.h"
+
+#include <algorithm>
+
+#include "dos/files.h"
+
+namespace tal {
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+// Blanks and NULs count alike, as everywhere in the system.
+bool IsPad(char c) { return c == ' ' || c == '\0'; }
+
+std::string Trimmed(std::string_view s) {
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && IsPad(s[b])) ++b;
+  while (e > b && IsPad(s[e - 1])) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+}  // namespace
+
+std::string LookupTail(std::string_view wildcatDir) {
+  return "/1 " + std::string(wildcatDir);
+}
+
+std::string DeleteTail(std::string_view wildcatDir) {
+  return "/D " + std::string(wildcatDir);
+}
+
+std::string UpdateTail(std::string_view wildcatDir) {
+  return "/U " + std::string(wildcatDir);
+}
+
+std::string PostTail(std::string_view wildcatDir, int conference) {
+  return "/A " + std::string(wildcatDir) + " " + std::to_string(conference);
+}
+
+std::string LookupFailureText(int exitCode, std::string_view userName) {
+  switch (exitCode) {
+    case 0:
+      return "";
+    case 1:
+    case 3:
+    case 4:
+    case 5:
+      // The code is shown the way BASIC's STR$ writes a number: with the
+      // blank that stands for its sign.
+      return "[UNDETERMINE KEMBRIX ERROR - Err Code: " + std::to_string(exitCode) + "]";
+    case 2:
+      return "User Name: " + std::string(userName) + " does not exist in Wildcat data base";
+    default:
+      return "Not enought memory to run KEMBRIX";
+  }
+}
+
+bool IsRecordNumber(std::string_view field1) {
+  return !field1.empty() &&
+         std::all_of(field1.begin(), field1.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+long RecordNumberValue(std::string_view field1) {
+  constexpr long kCeiling = 1000000000L;
+  long value = 0;
+  for (char c : field1) {
+    if (c < '0' || c > '9') break;
+    value = std::min(kCeiling, value * 10 + (c - '0'));
+  }
+  return value;
+}
+
+bool ParseUserFields(std::string_view bytes, UserFields& out) {
+  size_t pos = 0;
+  for (int field = 1; field <= kUserFieldCount; ++field) {
+    // One read of up to the buffer size, as the file layer's line input does.
+    std::string_view chunk = bytes.substr(std::min(pos, bytes.size()), kUserFieldLineLimit);
+    if (chunk.empty()) return false;  // fewer than 62 lines
+    std::string_view line;
+    size_t cr = chunk.find('\r');
+    if (cr != std::string_view::npos) {
+      line = chunk.substr(0, cr);
+      pos += cr + 2;  // the LF after the CR is skipped unseen
+    } else if (chunk.size() < static_cast<size_t>(kUserFieldLineLimit)) {
+      line = chunk;  // the last line, without a line end
+      pos += chunk.size();
+    } else {
+      return false;  // a line of 70 or more characters
+    }
+    if (!line.empty() && line.back() == kCtrlZ) line.remove_suffix(1);
+    // A line feed inside a field would split it into two lines when the
+    // record is written back or copied into a message request, shifting
+    // every field after it; such an answer is not a record.
+    if (line.find('\n') != std::string_view::npos) return false;
+    out.Set(field, Trimmed(line));
+  }
+  return true;
+}
+
+std::string FormatUserFields(const UserFields& fields) {
+  std::string bytes;
+  for (int field = 1; field <= kUserFieldCount; ++field) {
+    bytes += fields.Get(field);
+    bytes += "\r\n";
+  }
+  return bytes;
+}
+
+namespace {
+
+constexpr int kAccessRead = 0;
+constexpr int kAccessWrite = 1;
+constexpr int kDenyNone = 4;
+// Every line an answer can hold for 62 fields: each line uses at most its
+// 69 characters and the CR LF.
+constexpr long kLongestAnswer = kUserFieldCount * (kUserFieldLineLimit + 1);
+
+// Creates path, writes bytes and closes; false with the layer error set at
+// the first failing step.
+bool WriteWhole(const std::string& path, const std::string& bytes) {
+  FileCreate(path);
+  if (DosErrorFlag()) return false;
+  int handle = -1;
+  FileOpenShared(path, kAccessWrite, kDenyNone, handle);
+  if (handle == -1) return false;
+  FilePut(handle, bytes);
+  if (DosErrorFlag()) {
+    int error = DosErrorCode();
+    FileClose(handle);
+    SetDosError(error);
+    return false;
+  }
+  FileClose(handle);
+  return DosErrorFlag() == 0;
+}
+
+}  // namespace
+
+bool WriteNameFile(const std::string& path, std::string_view userName) {
+  // One write of name + CR LF: an empty name still gives an empty line.
+  return WriteWhole(path, std::string(userName) + "\r\n");
+}
+
+bool WriteUserFile(const std::string& path, const UserFields& fields) {
+  return WriteWhole(path, FormatUserFields(fields));
+}
+
+bool ReadUserFile(const std::string& path, UserFields& out) {
+  int handle = -1;
+  FileOpenShared(path, kAccessRead, kDenyNone, handle);
+  if (handle == -1) return false;
+  long length = FileLength(handle);
+  bool parsed = false;
+  if (length > 0) {
+    std::string bytes(static_cast<size_t>(std::min(length, kLongestAnswer)), '\0');
+    FileGet(handle, bytes);
+    parsed = DosErrorFlag() == 0 && ParseUserFields(bytes, out);
+  }
+  FileClose(handle);
+  return parsed && DosErrorFlag() == 0;
+}
+
+}  // namespace tal

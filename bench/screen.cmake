@@ -1,1 +1,0 @@
-tal_bench(screen_bench LIBS tal_screen)

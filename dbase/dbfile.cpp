@@ -1,0 +1,174 @@
+#include "dbase/dbfile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <utility>
+
+#include "dbase/dbase.h"
+
+namespace tal {
+
+namespace {
+
+std::atomic<bool> gFailWrites{false};
+
+int OpenStatus(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return kDbFileNotFound;
+    default:
+      return kDbCannotOpen;
+  }
+}
+
+}  // namespace
+
+void SetWriteFailureForTests(bool fail) { gFailWrites = fail; }
+
+DbFile::~DbFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+DbFile::DbFile(DbFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), writable_(other.writable_) {}
+
+DbFile& DbFile::operator=(DbFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    writable_ = other.writable_;
+  }
+  return *this;
+}
+
+int DbFile::Open(const std::string& path) {
+  if (fd_ >= 0) return kDbAlreadyOpen;
+  // Reading a record must not also write the file's access time: without
+  // O_NOATIME every read of a table updates its inode. Only the file's owner
+  // may ask for that (EPERM otherwise), so the open is tried again without.
+  const auto openAs = [&path](int flags) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    return fd;
+  };
+  fd_ = openAs(O_RDWR);
+  writable_ = fd_ >= 0;
+  if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    fd_ = openAs(O_RDONLY);
+  }
+  if (fd_ < 0) return OpenStatus(errno);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    return kDbCannotOpen;
+  }
+  return kDbOk;
+}
+
+int DbFile::Create(const std::string& path) {
+  if (fd_ >= 0) return kDbAlreadyOpen;
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) return OpenStatus(errno);
+  writable_ = true;
+  return kDbOk;
+}
+
+int DbFile::Close() {
+  if (fd_ < 0) return kDbOk;
+  const int rc = ::close(std::exchange(fd_, -1));
+  return rc == 0 ? kDbOk : kDbWriteError;
+}
+
+int DbFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const {
+  const long long got = ReadSome(offset, buffer, size);
+  return got == static_cast<long long>(size) ? kDbOk : kDbReadError;
+}
+
+long long DbFile::ReadSome(std::uint64_t offset, void* buffer, std::size_t size) const {
+  if (fd_ < 0) return -1;
+  auto* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<long long>(done);
+}
+
+int DbFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t size) {
+  if (fd_ < 0 || !writable_ || gFailWrites) return kDbWriteError;
+  const auto* in = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pwrite(fd_, in + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return kDbWriteError;
+    }
+    if (n == 0) return kDbWriteError;
+    done += static_cast<std::size_t>(n);
+  }
+  return kDbOk;
+}
+
+int DbFile::Size(std::uint64_t& size) const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return kDbReadError;
+  size = static_cast<std::uint64_t>(st.st_size);
+  return kDbOk;
+}
+
+int DbFile::Truncate(std::uint64_t size) {
+  if (fd_ < 0 || !writable_ || gFailWrites) return kDbWriteError;
+  return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? kDbOk : kDbWriteError;
+}
+
+std::uint64_t DbFile::Identity() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+  return (static_cast<std::uint64_t>(st.st_dev) << 40) ^ static_cast<std::uint64_t>(st.st_ino);
+}
+
+int DbFile::Lock(bool exclusive) {
+  if (fd_ < 0) return kDbNotOpen;
+  struct flock fl {};
+  // A read-only descriptor cannot hold a write lock; it never writes anyway.
+  fl.l_type = static_cast<short>((exclusive && writable_) ? F_WRLCK : F_RDLCK);
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;
+  fl.l_pid = 0;
+  while (::fcntl(fd_, F_OFD_SETLKW, &fl) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS) {
+      return kDbCannotLock;
+    }
+    return kDbLockFailed;
+  }
+  return kDbOk;
+}
+
+void DbFile::Unlock() {
+  if (fd_ < 0) return;
+  struct flock fl {};
+  fl.l_type = F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;
+  fl.l_pid = 0;
+  while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace tal

@@ -1,1 +1,0 @@
-tal_test(testkit_test)
