@@ -56,9 +56,6 @@ bool TailShowsDrop(std::string_view tail) {
 
 namespace {
 
-constexpr int kAccessRead = 0;
-constexpr int kDenyNone = 4;
-
 // Reads size bytes at offset of an open file; false with the layer error set.
 bool ReadBlock(int handle, long offset, long size, std::string& block) {
   FileSeek(handle, offset);
@@ -68,26 +65,15 @@ bool ReadBlock(int handle, long offset, long size, std::string& block) {
   return DosErrorFlag() == 0;
 }
 
-// Closes handle and reports whether the close succeeded. The error number of
-// an earlier failure is kept when the close itself succeeds.
-bool CloseKeepingError(int handle) {
-  int earlier = DosErrorCode();
-  FileClose(handle);
-  if (DosErrorFlag()) return false;
-  SetDosError(earlier);
-  return true;
-}
-
 }  // namespace
 
 bool ReadMakeWild(const std::string& wildcatDir, MakeWildInfo& out) {
   out = MakeWildInfo{};
-  int handle = -1;
-  FileOpenShared(wildcatDir + "MAKEWILD.DAT", kAccessRead, kDenyNone, handle);
-  if (handle == -1) return false;
+  FileHandle file(wildcatDir + "MAKEWILD.DAT", kAccessRead, kDenyNone);
+  if (!file.IsOpen()) return false;
+  const int handle = file.handle();
   std::string head;
   if (!ReadBlock(handle, 0, kMakeWildHeadSize, head)) {
-    CloseKeepingError(handle);
     return false;
   }
   std::string first = LengthPrefixedText(head, kSysopFirstNameOffset, kSysopFirstNameCapacity);
@@ -99,50 +85,45 @@ bool ReadMakeWild(const std::string& wildcatDir, MakeWildInfo& out) {
   if (ReadBlock(handle, kNodeInfoDirOffset, kNodeInfoDirBlock, dirBlock)) {
     out.nodeInfoDir = LengthPrefixedText(dirBlock, 0, kNodeInfoDirBlock - 1);
   }
-  FileClose(handle);
-  return DosErrorFlag() == 0;
+  return file.Close();
 }
 
 bool ReadNodeCaller(const std::string& nodeInfoDir, long node, std::string& caller) {
   caller.clear();
-  int handle = -1;
-  FileOpenShared(nodeInfoDir + "NODEINFO.DAT", kAccessRead, kDenyNone, handle);
-  if (handle == -1) return false;
+  FileHandle file(nodeInfoDir + "NODEINFO.DAT", kAccessRead, kDenyNone);
+  if (!file.IsOpen()) return false;
+  const int handle = file.handle();
   std::string block;
   if (node < 0 || !ReadBlock(handle, node * kNodeInfoEntrySize + kNodeCallerOffset, kNodeCallerBlock, block)) {
     if (node < 0) SetDosError(kErrInputPastEnd);
-    CloseKeepingError(handle);
     return false;
   }
   caller = LengthPrefixedText(block, 0, kNodeCallerBlock - 1);
-  FileClose(handle);
-  return DosErrorFlag() == 0;
+  return file.Close();
 }
 
 ConfReadStep ReadConferenceDir(const std::string& wildcatDir, long conference, std::string& dir) {
   dir.clear();
-  int handle = -1;
-  FileOpenShared(wildcatDir + "CONFDESC.DAT", kAccessRead, kDenyNone, handle);
-  if (handle == -1) return ConfReadStep::kOpen;
+  FileHandle file(wildcatDir + "CONFDESC.DAT", kAccessRead, kDenyNone);
+  if (!file.IsOpen()) return ConfReadStep::kOpen;
+  const int handle = file.handle();
   std::string block;
   bool read = conference >= 0 &&
               ReadBlock(handle, conference * kConfRecordSize + kConfDisplayDirOffset,
                         kConfDisplayDirBlock, block);
   if (!read) {
     if (conference < 0) SetDosError(kErrInputPastEnd);
-    CloseKeepingError(handle);
     return ConfReadStep::kRead;
   }
   dir = LengthPrefixedText(block, 0, kConfDisplayDirBlock - 1);
-  FileClose(handle);
-  return DosErrorFlag() ? ConfReadStep::kClose : ConfReadStep::kDone;
+  return file.Close() ? ConfReadStep::kDone : ConfReadStep::kClose;
 }
 
 bool ReadLogTail(const std::string& path, std::string& tail) {
   tail.clear();
-  int handle = -1;
-  FileOpenShared(path, kAccessRead, kDenyNone, handle);
-  if (handle == -1) return false;
+  FileHandle file(path, kAccessRead, kDenyNone);
+  if (!file.IsOpen()) return false;
+  const int handle = file.handle();
   long length = FileLength(handle);
   bool read = false;
   if (length >= 0) {
@@ -155,11 +136,9 @@ bool ReadLogTail(const std::string& path, std::string& tail) {
     }
   }
   if (!read) {
-    CloseKeepingError(handle);
     return false;
   }
-  FileClose(handle);
-  return DosErrorFlag() == 0;
+  return file.Close();
 }
 
 }  // namespace tal

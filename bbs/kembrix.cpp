@@ -109,9 +109,6 @@ std::string FormatUserFields(const UserFields& fields) {
 
 namespace {
 
-constexpr int kAccessRead = 0;
-constexpr int kAccessWrite = 1;
-constexpr int kDenyNone = 4;
 // Every line an answer can hold for 62 fields: each line uses at most its
 // 69 characters and the CR LF.
 constexpr long kLongestAnswer = kUserFieldCount * (kUserFieldLineLimit + 1);
@@ -121,18 +118,11 @@ constexpr long kLongestAnswer = kUserFieldCount * (kUserFieldLineLimit + 1);
 bool WriteWhole(const std::string& path, const std::string& bytes) {
   FileCreate(path);
   if (DosErrorFlag()) return false;
-  int handle = -1;
-  FileOpenShared(path, kAccessWrite, kDenyNone, handle);
-  if (handle == -1) return false;
-  FilePut(handle, bytes);
-  if (DosErrorFlag()) {
-    int error = DosErrorCode();
-    FileClose(handle);
-    SetDosError(error);
-    return false;
-  }
-  FileClose(handle);
-  return DosErrorFlag() == 0;
+  FileHandle file(path, kAccessWrite, kDenyNone);
+  if (!file.IsOpen()) return false;
+  FilePut(file.handle(), bytes);
+  if (DosErrorFlag()) return false;
+  return file.Close();
 }
 
 }  // namespace
@@ -147,18 +137,19 @@ bool WriteUserFile(const std::string& path, const UserFields& fields) {
 }
 
 bool ReadUserFile(const std::string& path, UserFields& out) {
-  int handle = -1;
-  FileOpenShared(path, kAccessRead, kDenyNone, handle);
-  if (handle == -1) return false;
-  long length = FileLength(handle);
+  FileHandle file(path, kAccessRead, kDenyNone);
+  if (!file.IsOpen()) return false;
+  long length = FileLength(file.handle());
   bool parsed = false;
   if (length > 0) {
     std::string bytes(static_cast<size_t>(std::min(length, kLongestAnswer)), '\0');
-    FileGet(handle, bytes);
+    FileGet(file.handle(), bytes);
     parsed = DosErrorFlag() == 0 && ParseUserFields(bytes, out);
   }
-  FileClose(handle);
-  return parsed && DosErrorFlag() == 0;
+  // Closed whether or not the answer parsed: the caller sees the close's
+  // own error number.
+  const bool closed = file.Close();
+  return parsed && closed;
 }
 
 }  // namespace tal

@@ -49,7 +49,7 @@ class BulletinFile {
  public:
   explicit BulletinFile(const std::string& path) {
     FileCreate(path);
-    FileOpen(path, handle_);
+    file_ = FileHandle(path);
   }
   ~BulletinFile() { Close(); }
   BulletinFile(const BulletinFile&) = delete;
@@ -58,14 +58,13 @@ class BulletinFile {
   // Where the next page goes.
   std::string& Pages() { return pages_; }
   void Close() {
-    if (handle_ == -1) return;
-    if (!pages_.empty()) FilePut(handle_, pages_);
-    FileClose(handle_);
-    handle_ = -1;
+    if (!file_.IsOpen()) return;
+    if (!pages_.empty()) FilePut(file_.handle(), pages_);
+    file_.Close();
   }
 
  private:
-  int handle_ = -1;
+  FileHandle file_;
   std::string pages_;
 };
 

@@ -147,19 +147,12 @@ ConfigRecord ParseConfig(const std::string& block) {
 }
 
 bool ReadConfigBlock(const std::string& programDir, std::string& block) {
-  int handle = -1;
-  FileOpenShared(programDir + kConfigFileName, 0, 4, handle);
-  if (handle == -1) return false;
+  FileHandle file(programDir + kConfigFileName, kAccessRead, kDenyNone);
+  if (!file.IsOpen()) return false;
   std::string buffer(kConfigRecordSize, ' ');
-  FileGet(handle, buffer);
-  if (DosErrorFlag()) {
-    const int code = DosErrorCode();
-    FileClose(handle);
-    SetDosError(code);
-    return false;
-  }
-  FileClose(handle);
+  FileGet(file.handle(), buffer);
   if (DosErrorFlag()) return false;
+  if (!file.Close()) return false;
   UnscrambleConfig(buffer);
   block = std::move(buffer);
   return true;
@@ -189,22 +182,17 @@ bool WriteConfig(const std::string& programDir, const ConfigRecord& record) {
     DiscardTemp(temp);
     return false;
   }
-  int handle = -1;
-  FileOpenShared(temp, 1, 4, handle);
-  if (handle == -1) {
+  FileHandle file(temp, kAccessWrite, kDenyNone);
+  if (!file.IsOpen()) {
     DiscardTemp(temp);
     return false;
   }
-  FilePut(handle, block);
+  FilePut(file.handle(), block);
   if (DosErrorFlag()) {
-    const int code = DosErrorCode();
-    FileClose(handle);
-    SetDosError(code);
     DiscardTemp(temp);
     return false;
   }
-  FileClose(handle);
-  if (DosErrorFlag() || !SyncFile(temp)) {
+  if (!file.Close() || !SyncFile(temp)) {
     DiscardTemp(temp);
     return false;
   }

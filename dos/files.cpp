@@ -237,6 +237,42 @@ void FileClose(int handle) {
   if (result != 0 && err != EINTR) FailErrno(err);
 }
 
+FileHandle::FileHandle(const std::string& name) { FileOpen(name, handle_); }
+
+FileHandle::FileHandle(const std::string& name, int access, int share) {
+  FileOpenShared(name, access, share, handle_);
+}
+
+FileHandle::~FileHandle() { CloseKeepingError(); }
+
+FileHandle::FileHandle(FileHandle&& other) noexcept : handle_(other.handle_) {
+  other.handle_ = -1;
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    CloseKeepingError();
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+bool FileHandle::Close() {
+  if (handle_ == -1) return true;
+  const int handle = handle_;
+  handle_ = -1;
+  FileClose(handle);
+  return DosErrorFlag() == 0;
+}
+
+void FileHandle::CloseKeepingError() {
+  if (handle_ == -1) return;
+  const int earlier = DosErrorCode();
+  Close();
+  if (earlier != 0) SetDosError(earlier);
+}
+
 void FileCreate(const std::string& name) {
   Clear();
   if (!NameUsable(name)) return;

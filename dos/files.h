@@ -33,14 +33,57 @@ inline constexpr int kErrInvalidParameter = 82;
 inline constexpr int kErrBufferTooSmall = 83;
 inline constexpr int kErrUndefined = 127;
 
+// The access and share modes of FileOpenShared, by the numbers DOS gives
+// them. The share modes are accepted; Linux does not enforce them.
+inline constexpr int kAccessRead = 0;
+inline constexpr int kAccessWrite = 1;
+inline constexpr int kAccessReadWrite = 2;
+inline constexpr int kShareCompatibility = 0;
+inline constexpr int kDenyAll = 1;
+inline constexpr int kDenyWrite = 2;
+inline constexpr int kDenyRead = 3;
+inline constexpr int kDenyNone = 4;
+
 // Opens an existing file for reading and writing; handle -1 on failure.
 void FileOpen(const std::string& name, int& handle);
-// access 0 read, 1 write, 2 read/write; share 0 compatibility, 1 deny all,
-// 2 deny write, 3 deny read, 4 deny none (accepted; Linux does not enforce
-// them). Out of range: "Invalid parameter". handle -1 on failure.
+// Opens with one of the access modes and one of the share modes above. Any
+// other number: "Invalid parameter". handle -1 on failure.
 void FileOpenShared(const std::string& name, int access, int share, int& handle);
 // Closes handle; handles 0-4 are refused with "Bad file number".
 void FileClose(int handle);
+
+// Owns one handle of the layer. A handle still open when the guard goes is
+// closed then, and an error number already set stays as it was: the failure
+// that made the caller give up keeps its number for the caller's message
+// (with none set, the close's own result is left). Close() closes at once
+// when the close's own result matters.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  // FileOpen: an existing file for reading and writing.
+  explicit FileHandle(const std::string& name);
+  // FileOpenShared.
+  FileHandle(const std::string& name, int access, int share);
+  ~FileHandle();
+  FileHandle(FileHandle&& other) noexcept;
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  // False when the open failed (the error number tells why).
+  bool IsOpen() const { return handle_ != -1; }
+  // The layer's handle, -1 when none is held.
+  int handle() const { return handle_; }
+  // FileClose now: the error number is the close's own, and true when it
+  // is 0. Without a handle there is nothing to close: true, and the error
+  // number is left alone.
+  bool Close();
+
+ private:
+  void CloseKeepingError();
+
+  int handle_ = -1;
+};
 // Creates the file, or truncates an existing one, and closes it again.
 void FileCreate(const std::string& name);
 // Reads buffer.size() bytes into buffer. Bytes read are stored from the start

@@ -145,32 +145,6 @@ namespace {
 
 // Longest line accepted from a header or comment file, plus one.
 constexpr int kTextLineBuffer = 300;
-constexpr int kAccessRead = 0;
-constexpr int kAccessWrite = 1;
-constexpr int kDenyNone = 4;
-
-// A file of the layer, closed when the guard goes out of scope and not
-// closed before. Close() reports the close's result.
-class LayerFile {
- public:
-  LayerFile(const std::string& name, int access) { FileOpenShared(name, access, kDenyNone, handle_); }
-  ~LayerFile() {
-    if (handle_ != -1) FileClose(handle_);
-  }
-  LayerFile(const LayerFile&) = delete;
-  LayerFile& operator=(const LayerFile&) = delete;
-  bool IsOpen() const { return handle_ != -1; }
-  int handle() const { return handle_; }
-  bool Close() {
-    int handle = handle_;
-    handle_ = -1;
-    FileClose(handle);
-    return DosErrorFlag() == 0;
-  }
-
- private:
-  int handle_ = -1;
-};
 
 bool PutLine(int handle, const std::string& line) {
   FilePut(handle, line + "\r\n");
@@ -203,13 +177,13 @@ StepEnd CreateDisplayFile(RunContext& run, const ActionPlan& plan) {
   std::string fileName = DisplayFileName(field1);
   const std::string createError = "Error creating [" + fileName + "]";
   FileCreate(directory + fileName);
-  LayerFile out(directory + fileName, kAccessWrite);
+  FileHandle out(directory + fileName, kAccessWrite, kDenyNone);
   if (!out.IsOpen()) return FailRun(run, FailKind::kSystem, createError);
   PutLine(out.handle(), "@NOSTOP@");
 
   if (!noHeader) {
     const std::string readError = "Error reading [" + plan.headerFile + "]";
-    LayerFile header(run.programDir + plan.headerFile, kAccessRead);
+    FileHandle header(run.programDir + plan.headerFile, kAccessRead, kDenyNone);
     if (!header.IsOpen()) return FailRun(run, FailKind::kSystem, readError);
     // At least one line is read: an empty header file is an error.
     do {
@@ -226,7 +200,7 @@ StepEnd CreateDisplayFile(RunContext& run, const ActionPlan& plan) {
     MacroValues values = MakeMacroValues(run.drop.count2, run.drop.lastDropDate, run.drop.resetDate,
                                          plan.deleteAt2, plan.disableAt2);
     const std::string readError = "Error reading [" + plan.commentFile + "]";
-    LayerFile comment(run.programDir + plan.commentFile, kAccessRead);
+    FileHandle comment(run.programDir + plan.commentFile, kAccessRead, kDenyNone);
     if (!comment.IsOpen()) return FailRun(run, FailKind::kSystem, readError);
     do {
       std::string line = FileLineInput(comment.handle(), kTextLineBuffer);
@@ -264,7 +238,7 @@ StepEnd SendMessage(RunContext& run, const ActionPlan& plan) {
   // be written makes the post fail, which is reported below.
   FileCreate(kMessageFile);
   {
-    LayerFile out(kMessageFile, kAccessWrite);
+    FileHandle out(kMessageFile, kAccessWrite, kDenyNone);
     if (out.IsOpen()) FilePut(out.handle(), bytes);
   }
   int conference = static_cast<int>(NumericValue(run.messageConference)) - 1;

@@ -16,8 +16,6 @@
 namespace tal {
 namespace {
 
-constexpr int kAccessReadWrite = 2;
-constexpr int kDenyNone = 4;
 
 // Fills the configuration values of the run; false with the layer error set
 // when TALLIVOS.CFG cannot be opened, read or closed.

@@ -174,7 +174,7 @@ TEST(FileOpenShared, ModesOutOfRangeAreInvalidParameters) {
     EXPECT_EQ(Error(), "82 Invalid parameter") << c.access << "," << c.share;
   }
   int handle = -1;
-  tal::FileOpenShared(dir / "A.TXT", 0, 4, handle);
+  tal::FileOpenShared(dir / "A.TXT", tal::kAccessRead, tal::kDenyNone, handle);
   EXPECT_GE(handle, 5);
   EXPECT_EQ(Error(), kNoError);
   tal::FileClose(handle);
@@ -184,7 +184,7 @@ TEST(FileOpenShared, ReadOnlyAccessRefusesWrites) {
   TempDir dir;
   ASSERT_TRUE(WriteFile(dir / "A.TXT", "abc"));
   int handle = -1;
-  tal::FileOpenShared(dir / "A.TXT", 0, 4, handle);
+  tal::FileOpenShared(dir / "A.TXT", tal::kAccessRead, tal::kDenyNone, handle);
   tal::FilePut(handle, "xyz");
   EXPECT_EQ(Error(), "52 Bad file number");
   tal::FileClose(handle);
@@ -206,6 +206,81 @@ TEST(FileClose, StandardDevicesAndClosedHandlesAreBadFileNumbers) {
   tal::FileClose(handle);
   EXPECT_EQ(Error(), kNoError);
   tal::FileClose(handle);
+  EXPECT_EQ(Error(), "52 Bad file number");
+}
+
+// The guard closes what it holds exactly once, and a close on the way out
+// never replaces the number of the failure being reported.
+TEST(FileHandle, ClosesOnceKeepingAnEarlierError) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir / "A.TXT", "abc"));
+  const struct {
+    const char* name;
+    int earlier;      // error number set before the guard goes
+    int closeFault;   // planned close failure, 0 none
+    std::string after;
+  } cases[] = {
+      {"plain close", 0, 0, kNoError},
+      {"earlier error stays", 62, 0, "62 Input past end"},
+      {"earlier error beats the close's", 57, 52, "57 Device I/O error"},
+      {"the close's own error when none was set", 0, 61, "61 Disk is full"},
+  };
+  for (const auto& c : cases) {
+    int held = -1;
+    {
+      tal::FileHandle file(dir / "A.TXT", tal::kAccessRead, tal::kDenyNone);
+      ASSERT_TRUE(file.IsOpen()) << c.name;
+      held = file.handle();
+      if (c.closeFault != 0) tal::PlanFileFault({tal::FileOperation::kClose, "", 0, c.closeFault});
+      tal::SetDosError(c.earlier);
+    }
+    EXPECT_EQ(Error(), c.after) << c.name;
+    tal::ClearFileFault();
+    tal::FileClose(held);
+    EXPECT_EQ(Error(), "52 Bad file number") << c.name << ": the handle is still open";
+  }
+}
+
+TEST(FileHandle, ExplicitCloseReportsAndIsNotRepeated) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir / "A.TXT", "abc"));
+  tal::FileHandle first(dir / "A.TXT");
+  ASSERT_TRUE(first.IsOpen());
+  tal::PlanFileFault({tal::FileOperation::kClose, "", 0, 57});
+  tal::SetDosError(62);
+  EXPECT_FALSE(first.Close());
+  EXPECT_EQ(Error(), "57 Device I/O error");
+  EXPECT_FALSE(first.IsOpen());
+  // The next open may get the same number: the first guard must not close it.
+  tal::FileHandle second(dir / "A.TXT");
+  ASSERT_TRUE(second.IsOpen());
+  EXPECT_TRUE(first.Close());
+  first = tal::FileHandle();
+  EXPECT_EQ(tal::FileLength(second.handle()), 3);
+  EXPECT_TRUE(second.Close());
+  EXPECT_EQ(Error(), kNoError);
+}
+
+TEST(FileHandle, FailedOpenHoldsNothingAndMovesHandOver) {
+  TempDir dir;
+  tal::FileHandle missing(dir / "NONE.TXT", tal::kAccessRead, tal::kDenyNone);
+  EXPECT_FALSE(missing.IsOpen());
+  EXPECT_EQ(Error(), "53 File not found");
+  EXPECT_TRUE(missing.Close());
+  EXPECT_EQ(Error(), "53 File not found") << "nothing to close leaves the number alone";
+
+  ASSERT_TRUE(WriteFile(dir / "A.TXT", "abc"));
+  ASSERT_TRUE(WriteFile(dir / "B.TXT", "bc"));
+  tal::FileHandle a(dir / "A.TXT");
+  const int aHandle = a.handle();
+  tal::FileHandle moved(std::move(a));
+  EXPECT_FALSE(a.IsOpen());
+  EXPECT_EQ(moved.handle(), aHandle);
+  // Assigning another file closes the one held.
+  moved = tal::FileHandle(dir / "B.TXT");
+  EXPECT_EQ(tal::FileLength(moved.handle()), 2);
+  EXPECT_NE(moved.handle(), aHandle);
+  tal::FileClose(aHandle);
   EXPECT_EQ(Error(), "52 Bad file number");
 }
 
@@ -270,7 +345,7 @@ TEST(FileGetPut, WholeStringsShortReadsAndPositions) {
 
 TEST(FilePut, FullDeviceIsDiskFull) {
   int handle = -1;
-  tal::FileOpenShared("/dev/full", 1, 4, handle);
+  tal::FileOpenShared("/dev/full", tal::kAccessWrite, tal::kDenyNone, handle);
   ASSERT_GE(handle, 5);
   tal::FilePut(handle, "some bytes");
   EXPECT_EQ(Error(), "61 Disk is full");
@@ -283,7 +358,7 @@ std::vector<std::string> ReadLines(const std::string& content, int buffer) {
   TempDir dir;
   WriteFile(dir / "LINES.TXT", content);
   int handle = -1;
-  tal::FileOpenShared(dir / "LINES.TXT", 0, 4, handle);
+  tal::FileOpenShared(dir / "LINES.TXT", tal::kAccessRead, tal::kDenyNone, handle);
   std::vector<std::string> got;
   for (int i = 0; i < 10; ++i) {
     const std::string line = tal::FileLineInput(handle, buffer);
@@ -668,8 +743,8 @@ TEST(FileFaults, FireOnceOnTheMatchingOperationAndFile) {
   tal::PlanFileFault({tal::FileOperation::kLineInput, "activity", 1, 57});
   int other = -1;
   int log = -1;
-  tal::FileOpenShared(dir / "OTHER.TXT", 0, 4, other);
-  tal::FileOpenShared(dir / "ACTIVITY.001", 0, 4, log);
+  tal::FileOpenShared(dir / "OTHER.TXT", tal::kAccessRead, tal::kDenyNone, other);
+  tal::FileOpenShared(dir / "ACTIVITY.001", tal::kAccessRead, tal::kDenyNone, log);
   EXPECT_EQ(tal::FileLineInput(other, 80), "x");  // another file
   EXPECT_EQ(tal::FileLineInput(log, 80), "line one");  // skipped once
   EXPECT_EQ(tal::FileLineInput(log, 80), "");

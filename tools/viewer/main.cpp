@@ -16,18 +16,17 @@ namespace {
 // The whole file through the file layer (so a DOS name matches without
 // regard to case, as on the board). False with a message when it fails.
 bool ReadWholeFile(const std::string& name, std::string& bytes) {
-  int handle = -1;
-  tal::FileOpenShared(name, 0, 4, handle);
-  if (handle == -1) {
+  tal::FileHandle file(name, tal::kAccessRead, tal::kDenyNone);
+  if (!file.IsOpen()) {
     std::fprintf(stderr, "talview: %s - %s\n", name.c_str(),
                  tal::ErrorText(tal::DosErrorCode()).c_str());
     return false;
   }
-  const long length = tal::FileLength(handle);
+  const long length = tal::FileLength(file.handle());
   bytes.assign(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-  if (!bytes.empty()) tal::FileGet(handle, bytes);
+  if (!bytes.empty()) tal::FileGet(file.handle(), bytes);
   const int code = tal::DosErrorCode();
-  tal::FileClose(handle);
+  file.Close();
   if (code != 0 || length < 0) {
     std::fprintf(stderr, "talview: %s - %s\n", name.c_str(), tal::ErrorText(code).c_str());
     return false;
