@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "console/colour.h"
 #include "console/mouse.h"
 #include "console/terminal.h"
+#include "dos/dates.h"
 
 namespace tal {
 namespace {
@@ -20,14 +20,13 @@ constexpr int kCells = kScreenRows * kScreenCols;
 constexpr int kDefaultAttr = 7;
 // The clock's tick step: 18 ticks per shown second.
 constexpr int kTicksPerSecond = 18;
-constexpr double kTicksPerSecondExact = 18.2065;
 
 struct ClockState {
   bool running = false;
   int row = 1, col = 1, attr = 7;
   int hour = 0, minute = 0, second = 0;
   int countdown = 0;
-  long long lastTick = 0;  // monotonic tick number of the last service
+  long lastTick = 0;  // monotonic tick number of the last service
 };
 
 struct ScreenState {
@@ -154,12 +153,6 @@ void ClockStep() {
   }
   WriteClock();
   c.countdown = kTicksPerSecond;
-}
-
-long long MonotonicTick() {
-  const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  const double seconds = std::chrono::duration<double>(now).count();
-  return static_cast<long long>(seconds * kTicksPerSecondExact);
 }
 
 void ScrollVertical(int top, int left, int bottom, int right, int lines, bool up) {
@@ -515,13 +508,13 @@ void AdvanceClock(int ticks) {
 
 void ServiceClock() {
   if (!g.clock.running) return;
-  const long long now = MonotonicTick();
-  long long passed = now - g.clock.lastTick;
+  const long now = MonotonicTick();
+  long passed = now - g.clock.lastTick;
   g.clock.lastTick = now;
   // The ticks of a long wait (an outside program running) are all counted,
   // as the tick handler would have; more than a day's worth cannot change
   // the clock's picture beyond what a day does.
-  passed = std::clamp<long long>(passed, 0, 24LL * 3600 * kTicksPerSecond);
+  passed = std::clamp<long>(passed, 0, 24L * 3600 * kTicksPerSecond);
   AdvanceClock(static_cast<int>(passed));
 }
 

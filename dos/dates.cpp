@@ -60,13 +60,6 @@ std::string DateOf(int month, int day, int year) {
   return std::string(text, sizeof text);
 }
 
-long MonotonicTick() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  const double seconds = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-  return static_cast<long>(seconds * kTicksPerSecond);
-}
-
 }  // namespace
 
 std::string DateText() {
@@ -152,6 +145,13 @@ void PauseTicks(int n) {
     timespec step{0, 1000000};
     ::nanosleep(&step, nullptr);
   }
+}
+
+long MonotonicTick() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  const double seconds = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+  return static_cast<long>(seconds * kTicksPerSecond);
 }
 
 long TickCount() {

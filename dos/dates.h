@@ -24,5 +24,8 @@ int DayOfWeek(int day);
 void PauseTicks(int n);
 // Ticks since local midnight.
 long TickCount();
+// Ticks of the monotonic clock, counted from an arbitrary start: the
+// difference of two readings is the ticks that passed between them.
+long MonotonicTick();
 
 }  // namespace tal
