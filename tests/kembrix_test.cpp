@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/testkit/testkit.h"
+#include "tools/simbbs/sim_io.h"
 #include "tools/simbbs/simbbs.h"
 
 namespace {
 
 using namespace tal::simbbs;
+using tal::simbbs::io::SplitCrLf;
 using testkit::Exists;
 using testkit::ReadFile;
 using testkit::WriteFile;
@@ -20,21 +22,6 @@ using testkit::WriteFile;
 std::string CrLf(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& l : lines) out += l + "\r\n";
-  return out;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      out.push_back(text.substr(start));
-      break;
-    }
-    out.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
   return out;
 }
 
@@ -80,7 +67,7 @@ TEST_F(KembrixTest, LookUpWritesTheUsersSixtyTwoFields) {
   ASSERT_EQ(K3("/1"), 0);
   std::string text = ReadFile(work_ + "KEMBRIX3.TXT");
   ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
-  std::vector<std::string> lines = Lines(text);
+  std::vector<std::string> lines = SplitCrLf(text);
   ASSERT_EQ(lines.size(), 62u);
   EXPECT_EQ(lines[0], "4");
   EXPECT_EQ(lines[1], "CAROL DIAZ");
@@ -183,7 +170,7 @@ TEST(KembrixPaths, WildcatDirectoryWithABlank) {
   // Split on blanks, the directory arrives as two arguments.
   testkit::RunResult r = testkit::Run({wc + "KEMBRIX3.EXE", "/1", tmp / "wild", "cat/"}, options);
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(Lines(ReadFile(wc + "WCWORK/NODE2/KEMBRIX3.TXT")).at(1), "ALICE WONG");
+  EXPECT_EQ(SplitCrLf(ReadFile(wc + "WCWORK/NODE2/KEMBRIX3.TXT")).at(1), "ALICE WONG");
 }
 
 TEST_F(KembrixTest, DeleteRemovesTheUserOnce) {
@@ -199,7 +186,7 @@ TEST_F(KembrixTest, DeleteRemovesTheUserOnce) {
 TEST_F(KembrixTest, UpdateRewritesTheRecordFoundByNumber) {
   ASSERT_TRUE(WriteFile(work_ + "KEMBRIX3.NAM", "HANNA BERG\r\n"));
   ASSERT_EQ(K3("/1"), 0);
-  std::vector<std::string> fields = Lines(ReadFile(work_ + "KEMBRIX3.TXT"));
+  std::vector<std::string> fields = SplitCrLf(ReadFile(work_ + "KEMBRIX3.TXT"));
   ASSERT_EQ(fields.size(), 62u);
   fields[7] = "TWIT      ";  // profile names travel padded to 10
   fields[36] = "YES";

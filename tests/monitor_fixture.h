@@ -18,6 +18,7 @@
 #include "dbase/dbase.h"
 #include "dos/dates.h"
 #include "tests/testkit/testkit.h"
+#include "tools/simbbs/sim_io.h"
 #include "tools/simbbs/simbbs.h"
 
 namespace tal::monitortest {
@@ -55,20 +56,7 @@ inline std::string Right(const std::string& text, size_t width) {
 inline std::string Day5(int day) { return Right(std::to_string(day), 5); }
 inline int Today() { return DateToNum(DateText()); }
 
-inline std::vector<std::string> SplitCrLf(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t from = 0;
-  while (from < text.size()) {
-    size_t end = text.find("\r\n", from);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(from));
-      break;
-    }
-    lines.push_back(text.substr(from, end - from));
-    from = end + 2;
-  }
-  return lines;
-}
+using simbbs::io::SplitCrLf;
 
 // The time of day at the start of a log line becomes "hh:mm".
 inline std::vector<std::string> Mask(std::vector<std::string> lines) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/testkit/testkit.h"
+#include "tools/simbbs/sim_io.h"
 
 namespace {
 
@@ -130,6 +131,28 @@ TEST(SimBbsNames, ActivityLogNameHasThreeDigits) {
   EXPECT_EQ(ActivityLogName(1), "ACTIVITY.001");
   EXPECT_EQ(ActivityLogName(12), "ACTIVITY.012");
   EXPECT_EQ(ActivityLogName(123), "ACTIVITY.123");
+}
+
+// The one CR LF splitter the simulation and the tests read the board's text
+// files with: only CR LF ends a line.
+TEST(SimBbsIo, SplitCrLfTakesOnlyCrLfAsTheLineEnd) {
+  using Lines = std::vector<std::string>;
+  const struct {
+    std::string text;
+    Lines lines;
+  } cases[] = {
+      {"", {}},
+      {"\r\n", {""}},
+      {"one\r\ntwo\r\n", {"one", "two"}},
+      {"one\r\ntwo", {"one", "two"}},
+      {"one\r\n\r\nthree\r\n", {"one", "", "three"}},
+      {"bare\nlf\r\n", {"bare\nlf"}},
+      {"lone\r", {"lone\r"}},
+      {"cr\r\r\n", {"cr\r"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(io::SplitCrLf(c.text), c.lines) << testing::PrintToString(c.text);
+  }
 }
 
 TEST_F(SimBbsTest, DroppedCallEndsTheLogWithTheCarrierLine) {
