@@ -5,6 +5,7 @@
 #include <csignal>
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "console/mouse.h"
@@ -182,60 +183,8 @@ void PointerCell(int& row, int& col) {
 // ---------------------------------------------------------------------------
 // Field editor
 
-// Field geometry and state of one EditField call.
-struct Field {
-  int row = 0, first = 0, last = 0, cursor = 0;
-  bool insert = false;
-  bool upper = false;
-  int editAttr = 0;
-  int shapeStart = 0, shapeEnd = 0;  // found on entry
-};
-
 int UpperIf(bool upper, int ch) {
   return upper && ch >= 'a' && ch <= 'z' ? (ch & ~0x20) : ch;
-}
-
-void DrawFieldText(const Field& f, const std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const int ch = UpperIf(f.upper, static_cast<unsigned char>(text[i]));
-    PrintAt(std::string(1, static_cast<char>(ch)), f.row, f.first + static_cast<int>(i),
-            f.editAttr);
-  }
-}
-
-void SetFieldCursor(const Field& f) {
-  const int type = DetectMonitor();
-  const bool mono = type == 1 || type == 2;
-  if (f.insert) {
-    SetCursor(true, mono ? 6 : 3, mono ? 13 : 7);
-  } else {
-    SetCursor(true, mono ? 12 : 6, mono ? 13 : 7);
-  }
-  MoveCursor(f.row, f.cursor);
-}
-
-// Cells from..to-1 move one cell right (to's cell is lost).
-void ShiftRight(const Field& f, int from) {
-  for (int c = f.last; c > from; --c) {
-    const Cell cell = ScreenCell(f.row, c - 1);
-    PrintAt(std::string(1, static_cast<char>(CellChar(cell))), f.row, c, CellAttr(cell));
-  }
-}
-
-// Cells from+1..last move one cell left; the last gets a blank, attribute kept.
-void DeleteAt(const Field& f, int at) {
-  for (int c = at; c < f.last; ++c) {
-    const Cell cell = ScreenCell(f.row, c + 1);
-    PrintAt(std::string(1, static_cast<char>(CellChar(cell))), f.row, c, CellAttr(cell));
-  }
-  PrintAt(" ", f.row, f.last, kKeepAttr);
-}
-
-int LastNonBlank(const Field& f) {
-  for (int c = f.last; c >= f.first; --c) {
-    if (ScreenChar(f.row, c) != ' ') return c;
-  }
-  return 0;
 }
 
 bool NumericChar(int ch) {
@@ -243,9 +192,10 @@ bool NumericChar(int ch) {
          ch == 'e';
 }
 
-// Step 6 with a mouse: waits for a key (returns nullopt: read it) or a press
-// that ends the field (returns its code, with the cell in row/col).
-std::optional<int> FieldMouseWait(Field& f, int& row, int& col) {
+// With a mouse: waits for a key (returns nullopt: read it) or a press that
+// ends the field (returns its code, with the cell in row/col). A left press
+// inside the field moves its cursor and the wait goes on.
+std::optional<int> FieldMouseWait(FieldEditor& field, int& row, int& col) {
   MouseShow();
   for (;;) {
     if (!in.keys.empty()) {
@@ -257,11 +207,8 @@ std::optional<int> FieldMouseWait(Field& f, int& row, int& col) {
     if (code != 0) {
       int r = 0, c = 0;
       PointerCell(r, c);
-      if (code == 1000 && r == f.row && c >= f.first && c <= f.last) {
-        if (c != f.cursor) {
-          f.cursor = c;
-          SetFieldCursor(f);
-        }
+      if (field.HandleClick(code, r, c)) {
+        field.PlaceCursor();
       } else {
         row = r;
         col = c;
@@ -276,37 +223,9 @@ std::optional<int> FieldMouseWait(Field& f, int& row, int& col) {
   }
 }
 
-// ---------------------------------------------------------------------------
-// Pick list
-
-struct PickState {
-  bool valid = false;
-  std::vector<std::string> items;
-  int count = 0, current = 1, firstShown = 1;
-  int rowsPerColumn = 1, columns = 1, gap = 0, top = 1, left = 1, width = 0;
-  int normalAttr = 7, barAttr = 0x70;
-};
-
-PickState pick;
-
-void DrawPickPage() {
-  const int perPage = pick.rowsPerColumn * pick.columns;
-  const std::string blanks(static_cast<std::size_t>(pick.width), ' ');
-  for (int k = 0; k < perPage; ++k) {
-    const int row = pick.top + k % pick.rowsPerColumn;
-    const int col = pick.left + (k / pick.rowsPerColumn) * (pick.width + pick.gap);
-    const int item = pick.firstShown + k;
-    if (item >= 1 && item <= pick.count) {
-      const std::string& text = pick.items[static_cast<std::size_t>(item - 1)];
-      // Every slot is the first item's width, whatever this item holds.
-      std::string shown = text.substr(0, static_cast<std::size_t>(pick.width));
-      shown.resize(static_cast<std::size_t>(pick.width), ' ');
-      PrintAt(shown, row, col, item == pick.current ? pick.barAttr : pick.normalAttr);
-    } else {
-      PrintAt(blanks, row, col, pick.normalAttr);
-    }
-  }
-}
+// The pick list that PickList resumes with code 3: the only list that
+// lives between calls, since the call's arguments do not name one.
+std::optional<ListPicker> resumable;
 
 }  // namespace
 
@@ -365,162 +284,242 @@ int ShiftPressed() { return in.lastShift ? -1 : 0; }
 // ---------------------------------------------------------------------------
 // Field editor
 
-void EditField(std::string& text, int& usedLen, int& exitCode, int numericOnly, int upperCase,
-               int doneAttr, int editAttr, int& row, int& col, int& cursorCol) {
-  MouseHide();
-  Field f;
-  GetCursorShape(f.shapeStart, f.shapeEnd);
-  f.insert = f.shapeEnd - f.shapeStart >= 4;
-  if (text.empty()) {
-    MouseShow();
-    SetCursor(CursorVisible(), f.shapeStart, f.shapeEnd);
-    return;
+FieldEditor::FieldEditor(int row, int col, std::string text, const FieldStyle& style)
+    : row_(row), col_(col), text_(std::move(text)), style_(style) {
+  for (char& ch : text_) {
+    ch = static_cast<char>(UpperIf(style_.upperCase, static_cast<unsigned char>(ch)));
   }
-  f.row = row;
-  f.first = col;
-  f.last = col + static_cast<int>(text.size()) - 1;
-  f.upper = upperCase != 0;
-  f.editAttr = editAttr;
-  const bool numeric = numericOnly != 0;
+  entry_ = text_;
+}
 
-  DrawFieldText(f, text);
-  f.cursor = std::clamp(cursorCol, f.first, f.last);
-  SetFieldCursor(f);
+int FieldEditor::usedLength() const {
+  const std::size_t last = text_.find_last_not_of(' ');
+  return last == std::string::npos ? 0 : static_cast<int>(last) + 1;
+}
 
+void FieldEditor::SetCursorCol(int col) {
+  cursor_ = std::clamp(col, firstCol(), lastCol()) - col_;
+}
+
+void FieldEditor::Draw() const { PrintAt(text_, row_, col_, style_.editAttr); }
+
+void FieldEditor::DrawDone() const {
+  PaintRectFast(row_, firstCol(), row_, lastCol(), style_.doneAttr);
+}
+
+void FieldEditor::PlaceCursor() const {
+  const int type = DetectMonitor();
+  const bool mono = type == 1 || type == 2;
+  if (insert_) {
+    SetCursor(true, mono ? 6 : 3, mono ? 13 : 7);
+  } else {
+    SetCursor(true, mono ? 12 : 6, mono ? 13 : 7);
+  }
+  MoveCursor(row_, cursorCol());
+}
+
+bool FieldEditor::HandleKey(int k) {
+  const int last = static_cast<int>(text_.size()) - 1;
+  const auto at = static_cast<std::size_t>(cursor_);
+  // Deleting pulls the rest of the field one cell left; a blank comes in
+  // at the end.
+  const auto deleteAt = [&](std::size_t i) {
+    text_.erase(i, 1);
+    text_.push_back(' ');
+  };
+  if (k == key::kBackspace) {
+    if (cursor_ == 0) return false;
+    --cursor_;
+    deleteAt(at - 1);
+  } else if (k >= 1 && k <= 31) {
+    return false;
+  } else if (k >= 32 && k <= 255) {
+    if (style_.numericOnly && !NumericChar(k)) return true;
+    const char ch = static_cast<char>(UpperIf(style_.upperCase, k));
+    if (insert_) {
+      // The last cell's character is pushed out of the field.
+      text_.insert(at, 1, ch);
+      text_.pop_back();
+    } else {
+      text_[at] = ch;
+    }
+    if (cursor_ == last) return false;
+    ++cursor_;
+  } else if (k == key::kLeft) {
+    if (cursor_ == 0) return false;
+    --cursor_;
+  } else if (k == key::kRight) {
+    if (cursor_ == last) return false;
+    ++cursor_;
+  } else if (k == key::kDel) {
+    deleteAt(at);
+  } else if (k == key::kHome) {
+    cursor_ = 0;
+  } else if (k == key::kEnd) {
+    const int used = usedLength();
+    cursor_ = used == 0 ? 0 : std::min(used, last);
+  } else if (k == key::kAltC) {
+    text_.assign(text_.size(), ' ');
+    cursor_ = 0;
+  } else if (k == key::kAltR) {
+    text_ = entry_;
+  } else if (k == key::kIns) {
+    insert_ = !insert_;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool FieldEditor::HandleClick(int code, int row, int col) {
+  if (code != 1000 || row != row_ || col < firstCol() || col > lastCol()) return false;
+  cursor_ = col - col_;
+  return true;
+}
+
+int RunField(FieldEditor& field, int& row, int& col) {
+  MouseHide();
+  int shapeStart = 0, shapeEnd = 0;
+  GetCursorShape(shapeStart, shapeEnd);
+  field.Draw();
+  field.PlaceCursor();
   int code = 0;
   for (;;) {
     if (MousePresent()) {
-      if (auto click = FieldMouseWait(f, row, col)) {
+      if (auto click = FieldMouseWait(field, row, col)) {
         code = *click;
         break;
       }
     }
     const int k = ReadKeyEvent().code;
-    if (k == key::kBackspace) {
-      if (f.cursor == f.first) {
-        code = k;
-        break;
-      }
-      --f.cursor;
-      DeleteAt(f, f.cursor);
-    } else if (k >= 1 && k <= 31) {
-      code = k;
-      break;
-    } else if (k >= 32 && k <= 255) {
-      if (numeric && !NumericChar(k)) continue;
-      if (f.insert) ShiftRight(f, f.cursor);
-      PrintAt(std::string(1, static_cast<char>(UpperIf(f.upper, k))), f.row, f.cursor,
-              kKeepAttr);
-      if (f.cursor == f.last) {
-        code = k;
-        break;
-      }
-      ++f.cursor;
-    } else if (k == key::kLeft) {
-      if (f.cursor == f.first) {
-        code = k;
-        break;
-      }
-      --f.cursor;
-    } else if (k == key::kRight) {
-      if (f.cursor == f.last) {
-        code = k;
-        break;
-      }
-      ++f.cursor;
-    } else if (k == key::kDel) {
-      DeleteAt(f, f.cursor);
-    } else if (k == key::kHome) {
-      f.cursor = f.first;
-    } else if (k == key::kEnd) {
-      const int lastChar = LastNonBlank(f);
-      f.cursor = lastChar == 0 ? f.first : std::min(lastChar + 1, f.last);
-    } else if (k == key::kAltC) {
-      FillRect(f.row, f.first, f.row, f.last, editAttr, ' ');
-      f.cursor = f.first;
-    } else if (k == key::kAltR) {
-      DrawFieldText(f, text);
-    } else if (k == key::kIns) {
-      f.insert = !f.insert;
-    } else {
+    const bool goOn = field.HandleKey(k);
+    field.Draw();
+    if (!goOn) {
       code = k;
       break;
     }
-    SetFieldCursor(f);
+    field.PlaceCursor();
   }
-
-  cursorCol = f.cursor;
-  exitCode = code;
-  const int lastChar = LastNonBlank(f);
-  usedLen = lastChar == 0 ? 0 : lastChar - f.first + 1;
-  ReadScreenText(f.row, f.first, text);
-  PaintRectFast(f.row, f.first, f.row, f.last, doneAttr);
+  field.DrawDone();
   MouseShow();
-  SetCursor(CursorVisible(), f.shapeStart, f.shapeEnd);
+  SetCursor(CursorVisible(), shapeStart, shapeEnd);
+  return code;
+}
+
+void EditField(std::string& text, int& usedLen, int& exitCode, int numericOnly, int upperCase,
+               int doneAttr, int editAttr, int& row, int& col, int& cursorCol) {
+  if (text.empty()) {
+    // The mouse pointer and the cursor are handed back as they were found.
+    MouseHide();
+    int shapeStart = 0, shapeEnd = 0;
+    GetCursorShape(shapeStart, shapeEnd);
+    MouseShow();
+    SetCursor(CursorVisible(), shapeStart, shapeEnd);
+    return;
+  }
+  FieldEditor field(row, col, text,
+                    {.numericOnly = numericOnly != 0,
+                     .upperCase = upperCase != 0,
+                     .editAttr = editAttr,
+                     .doneAttr = doneAttr});
+  // Insert mode follows the cursor shape found on entry: a tall one is insert.
+  int shapeStart = 0, shapeEnd = 0;
+  GetCursorShape(shapeStart, shapeEnd);
+  field.SetInsert(shapeEnd - shapeStart >= 4);
+  field.SetCursorCol(cursorCol);
+  exitCode = RunField(field, row, col);
+  cursorCol = field.cursorCol();
+  usedLen = field.usedLength();
+  text = field.text();
 }
 
 // ---------------------------------------------------------------------------
 // Pick list
 
+ListPicker::ListPicker(std::span<const std::string> items, int start, const PickLayout& layout)
+    : items_(items.begin(), items.end()),
+      layout_(layout),
+      width_(static_cast<int>(items_.front().size())) {
+  current_ = std::clamp(start, 1, count());
+  firstShown_ = current_ - (current_ - 1) % PerPage();
+}
+
+void ListPicker::Draw() const {
+  const std::string blanks(static_cast<std::size_t>(width_), ' ');
+  for (int k = 0; k < PerPage(); ++k) {
+    const int row = layout_.top + k % layout_.rowsPerColumn;
+    const int col = layout_.left + (k / layout_.rowsPerColumn) * (width_ + layout_.gap);
+    const int item = firstShown_ + k;
+    if (item >= 1 && item <= count()) {
+      std::string shown = items_[static_cast<std::size_t>(item - 1)].substr(
+          0, static_cast<std::size_t>(width_));
+      shown.resize(static_cast<std::size_t>(width_), ' ');
+      PrintAt(shown, row, col, item == current_ ? layout_.barAttr : layout_.normalAttr);
+    } else {
+      PrintAt(blanks, row, col, layout_.normalAttr);
+    }
+  }
+}
+
+// The page moves by whole columns until the bar's item is on it.
+void ListPicker::ShowCurrent() {
+  while (current_ > firstShown_ + PerPage() - 1) firstShown_ += layout_.rowsPerColumn;
+  while (current_ < firstShown_) firstShown_ -= layout_.rowsPerColumn;
+}
+
+bool ListPicker::HandleKey(int code) {
+  switch (code) {
+    case key::kDown:
+      if (current_ < count()) ++current_;
+      break;
+    case key::kUp:
+      if (current_ > 1) --current_;
+      break;
+    case key::kRight:
+      current_ = std::min(current_ + layout_.rowsPerColumn, count());
+      break;
+    case key::kLeft:
+      if (current_ <= layout_.rowsPerColumn) {
+        current_ = 1;
+        firstShown_ = 1;
+      } else {
+        current_ -= layout_.rowsPerColumn;
+      }
+      break;
+    default:
+      return false;
+  }
+  ShowCurrent();
+  return true;
+}
+
+int RunPickList(ListPicker& list) {
+  for (;;) {
+    list.Draw();
+    const int code = ReadKeyEvent().code;
+    if (!list.HandleKey(code)) return code;
+  }
+}
+
 void PickList(std::span<const std::string> items, int start, int& count, int& code,
               int normalAttr, int barAttr, int rowsPerColumn, int columns, int gap, int top,
               int left) {
   if (code == 3) {
-    if (!pick.valid) return;  // nothing to resume
+    if (!resumable) return;  // nothing to resume
   } else {
     if (items.empty() || count < 1 || rowsPerColumn < 1 || columns < 1) return;
-    pick.valid = true;
-    pick.count = std::min<long>(count, static_cast<long>(items.size()));
-    pick.items.assign(items.begin(), items.begin() + pick.count);
-    pick.width = static_cast<int>(items[0].size());
-    pick.rowsPerColumn = rowsPerColumn;
-    pick.columns = columns;
-    pick.gap = gap;
-    pick.top = top;
-    pick.left = left;
-    pick.normalAttr = normalAttr;
-    pick.barAttr = barAttr;
-    const int perPage = rowsPerColumn * columns;
-    pick.current = std::clamp(start, 1, pick.count);
-    pick.firstShown = pick.current - (pick.current - 1) % perPage;
+    const auto used = std::min(static_cast<std::size_t>(count), items.size());
+    resumable.emplace(items.first(used), start,
+                      PickLayout{.top = top,
+                                 .left = left,
+                                 .rowsPerColumn = rowsPerColumn,
+                                 .columns = columns,
+                                 .gap = gap,
+                                 .normalAttr = normalAttr,
+                                 .barAttr = barAttr});
   }
-  const int perPage = pick.rowsPerColumn * pick.columns;
-  for (;;) {
-    DrawPickPage();
-    const KeyEvent k = ReadKeyEvent();
-    if (k.code > 0) {
-      code = k.code;
-      count = pick.current;
-      return;
-    }
-    switch (k.code) {
-      case key::kDown:
-        if (pick.current < pick.count) ++pick.current;
-        while (pick.current > pick.firstShown + perPage - 1) pick.firstShown += pick.rowsPerColumn;
-        break;
-      case key::kUp:
-        if (pick.current > 1) --pick.current;
-        while (pick.current < pick.firstShown) pick.firstShown -= pick.rowsPerColumn;
-        break;
-      case key::kRight:
-        pick.current = std::min(pick.current + pick.rowsPerColumn, pick.count);
-        while (pick.current > pick.firstShown + perPage - 1) pick.firstShown += pick.rowsPerColumn;
-        break;
-      case key::kLeft:
-        if (pick.current <= pick.rowsPerColumn) {
-          pick.current = 1;
-          pick.firstShown = 1;
-        } else {
-          pick.current -= pick.rowsPerColumn;
-          while (pick.current < pick.firstShown) pick.firstShown -= pick.rowsPerColumn;
-        }
-        break;
-      default:
-        code = k.code;
-        count = pick.current;
-        return;
-    }
-  }
+  code = RunPickList(*resumable);
+  count = resumable->choice();
 }
 
 // ---------------------------------------------------------------------------

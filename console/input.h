@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/keys.h"
 
@@ -33,10 +34,13 @@ int WaitKeyOrClick(int& row, int& col);
 // -1 when the key last read or peeked came with Shift held, else 0.
 int ShiftPressed();
 
-// Edits text in place on screen row row from column col (the field is as wide
-// as text). Flags are true when non-zero. Insert mode starts on when the
-// cursor shape found on entry is tall (end - start >= 4); Ins toggles it and
-// the shape. Inside the field: Backspace and Del delete (cells move with their
+// ---------------------------------------------------------------------------
+// Field editor rules
+//
+// EditField edits text in place on screen row row from column col (the field
+// is as wide as text). Flags are true when non-zero. Insert mode starts on
+// when the cursor shape found on entry is tall (end - start >= 4); Ins
+// toggles it and the shape. Inside the field: Backspace and Del delete (cells move with their
 // attributes), Home and End move, Alt-C blanks the field, Alt-R brings back
 // the text of entry, numericOnly admits only - + . E e 0-9, upperCase types
 // a-z as A-Z. The call ends on Enter, Escape, Tab and the other codes 1-31,
@@ -49,6 +53,63 @@ int ShiftPressed();
 void EditField(std::string& text, int& usedLen, int& exitCode, int numericOnly, int upperCase,
                int doneAttr, int editAttr, int& row, int& col, int& cursorCol);
 
+// The field editor as an object: it holds the field's text, cursor and
+// insert mode and follows the rules above. Draw() puts the text on the page;
+// nothing is read back from the page, so a window drawn over the field and
+// taken away again costs the field nothing. RunField is the modal loop that
+// feeds it keys, clicks and the clock. Pre: text is not empty.
+struct FieldStyle {
+  bool numericOnly = false;  // only - + . E e 0-9 are typed
+  bool upperCase = false;    // a-z are shown and typed as A-Z
+  int editAttr = 0x70;       // while editing
+  int doneAttr = 0x07;       // once the edit has ended
+};
+
+class FieldEditor {
+ public:
+  FieldEditor(int row, int col, std::string text, const FieldStyle& style);
+
+  int row() const { return row_; }
+  int firstCol() const { return col_; }
+  int lastCol() const { return col_ + static_cast<int>(text_.size()) - 1; }
+  // The field as shown (upper-cased when the style says so).
+  const std::string& text() const { return text_; }
+  // Up to the last non-blank character, 0 for a blank field.
+  int usedLength() const;
+  // Screen column of the cursor; SetCursorCol keeps it inside the field.
+  int cursorCol() const { return col_ + cursor_; }
+  void SetCursorCol(int col);
+  bool insert() const { return insert_; }
+  void SetInsert(bool insert) { insert_ = insert; }
+
+  // The text in the edit attribute.
+  void Draw() const;
+  // The field painted in the done attribute, characters untouched.
+  void DrawDone() const;
+  // The terminal cursor on the cursor cell, its shape telling insert from
+  // overtype.
+  void PlaceCursor() const;
+  // One key by the rules above: true when the edit goes on, false when the
+  // key ends it (the key is then the exit code).
+  bool HandleKey(int code);
+  // A press of button code (1000-1002) on cell (row, col): a left press
+  // inside the field moves the cursor there (true); any other ends the edit.
+  bool HandleClick(int code, int row, int col);
+
+ private:
+  int row_, col_;
+  std::string text_;
+  std::string entry_;  // brought back by Alt-R
+  int cursor_ = 0;     // 0-based within the field
+  bool insert_ = false;
+  FieldStyle style_;
+};
+
+// Edits until a key or a click ends the edit, then paints the field in the
+// done attribute and returns the ending code; for a click row and col receive
+// the pressed cell. The cursor shape found on entry is back on return.
+int RunField(FieldEditor& field, int& row, int& col);
+
 // Highlight-bar choice over items (item 1 is items[0]; all of the first
 // item's width). count is the item count on entry and the current item on
 // return; code is the ending key (a character, or minus the scan code). On
@@ -58,6 +119,49 @@ void EditField(std::string& text, int& usedLen, int& exitCode, int numericOnly, 
 void PickList(std::span<const std::string> items, int start, int& count, int& code,
               int normalAttr, int barAttr, int rowsPerColumn, int columns, int gap, int top,
               int left);
+
+// Where a pick list stands and how it looks: rowsPerColumn x columns slots
+// from (top, left), gap blanks between columns.
+struct PickLayout {
+  int top = 1, left = 1;
+  int rowsPerColumn = 1, columns = 1, gap = 0;
+  int normalAttr = 7, barAttr = 0x70;
+};
+
+// The pick list as an object: its items, the item under the bar and the
+// first item of the page shown. Every slot is as wide as the first item.
+// RunPickList is the modal loop; the list stays as it was left, so a later
+// run goes on from there. Pre: items is not empty, rowsPerColumn and
+// columns are at least 1.
+class ListPicker {
+ public:
+  // start is put into 1 ... items.size(); its page is the one shown.
+  ListPicker(std::span<const std::string> items, int start, const PickLayout& layout);
+
+  // The item under the bar, 1-based.
+  int choice() const { return current_; }
+  int firstShown() const { return firstShown_; }
+  int count() const { return static_cast<int>(items_.size()); }
+
+  // The page of items, the chosen one under the bar; empty slots blank.
+  void Draw() const;
+  // Up, Down, Left and Right move the bar (true); any other key ends the
+  // choice (false).
+  bool HandleKey(int code);
+
+ private:
+  int PerPage() const { return layout_.rowsPerColumn * layout_.columns; }
+  void ShowCurrent();
+
+  std::vector<std::string> items_;
+  PickLayout layout_;
+  int width_ = 0;
+  int current_ = 1;
+  int firstShown_ = 1;
+};
+
+// Draws and reads keys until one ends the choice; returns that key.
+int RunPickList(ListPicker& list);
 
 // ---------------------------------------------------------------------------
 // Scripted input for the memory back-end (tests). On the terminal back-end

@@ -260,6 +260,36 @@ TEST_F(Input, EditFieldWithTheMouse) {
   EXPECT_TRUE(MousePointerShown());
 }
 
+// The field holds its own text: a window drawn over it while it waits (a
+// message box of the setup program) does not become part of it, and the
+// next run draws it back and goes on from its own cursor.
+TEST_F(Input, FieldTextSurvivesAWindowDrawnOverIt) {
+  FieldEditor field(10, 20, "ABCDE", {.editAttr = 0x70, .doneAttr = 0x1F});
+  field.SetCursorCol(22);
+  QueueKey('x');
+  QueueKey(9);
+  int row = 0, col = 0;
+  EXPECT_EQ(RunField(field, row, col), 9);
+  EXPECT_EQ(field.text(), "ABxDE");
+  EXPECT_EQ(field.cursorCol(), 23);
+
+  FillRect(8, 15, 12, 40, 0x4F, ' ');
+  DrawBox(8, 15, 12, 40, 2, 0x4F);
+  EXPECT_EQ(field.text(), "ABxDE");
+
+  QueueKey(-75);
+  QueueKey('z');
+  QueueKey(13);
+  EXPECT_EQ(RunField(field, row, col), 13);
+  EXPECT_EQ(field.text(), "ABzDE");
+  EXPECT_EQ(field.usedLength(), 5);
+  EXPECT_EQ(Text(10, 20, 5), "ABzDE");
+  for (int c = 20; c <= 24; ++c) EXPECT_EQ(ScreenAttr(10, c), 0x1F) << c;
+  EXPECT_EQ(ScreenCell(10, 25), MakeCell(' ', 0x4F)) << "the window beside the field stays";
+  EXPECT_EQ(row, 0);
+  EXPECT_EQ(col, 0);
+}
+
 class Picks : public Input {
  protected:
   // What the page shows: one string per slot, in slot order.
@@ -346,6 +376,51 @@ TEST_F(Picks, ResumeKeepsPageAndBar) {
   EXPECT_EQ(ignored, 6);
   EXPECT_EQ(Slots(3, 2)[0], "i4");
   EXPECT_EQ(ScreenAttr(13, 13), 0x0F);  // item 6 is the third slot now
+}
+
+// Lists that live at once, as a dialog's list over the main one, each keep
+// their own bar and page; neither disturbs the list PickList resumes.
+TEST_F(Picks, ListsAliveAtOnceKeepTheirOwnChoices) {
+  QueueKey(-80);
+  QueueKey(-59);
+  int count = 7, code = 0;
+  PickList(items_, 5, count, code, 0x70, 0x0F, 3, 2, 3, 11, 13);
+  ASSERT_EQ(count, 6);
+
+  const std::vector<std::string> colours = {"red  ", "green", "blue "};
+  ListPicker main(items_, 1,
+                  {.top = 2, .left = 2, .rowsPerColumn = 2, .columns = 2, .gap = 1,
+                   .normalAttr = 0x07, .barAttr = 0x70});
+  ListPicker dialog(colours, 3,
+                    {.top = 20, .left = 60, .rowsPerColumn = 3, .columns = 1, .gap = 0,
+                     .normalAttr = 0x1F, .barAttr = 0x4F});
+  QueueKey(-77);
+  QueueKey(-80);
+  QueueKey(13);
+  EXPECT_EQ(RunPickList(main), 13);
+  EXPECT_EQ(main.choice(), 4);
+  QueueKey(-72);
+  QueueKey(27);
+  EXPECT_EQ(RunPickList(dialog), 27);
+  EXPECT_EQ(dialog.choice(), 2);
+  EXPECT_EQ(Text(21, 60, 5), "green");
+  EXPECT_EQ(ScreenAttr(21, 60), 0x4F);
+
+  // Back in the main list: it goes on from its own bar.
+  QueueKey(-80);
+  QueueKey(13);
+  EXPECT_EQ(RunPickList(main), 13);
+  EXPECT_EQ(main.choice(), 5);
+  EXPECT_EQ(main.firstShown(), 3);
+  EXPECT_EQ(Text(2, 2, 2), "i3");
+  EXPECT_EQ(ScreenAttr(2, 5), 0x70);  // item 5 heads the page's second column
+  EXPECT_EQ(dialog.choice(), 2);
+
+  QueueKey('v');
+  code = 3;
+  PickList({}, 1, count, code, 0, 0, 1, 1, 0, 1, 1);
+  EXPECT_EQ(code, 'v');
+  EXPECT_EQ(count, 6) << "the resumed list is the one PickList left";
 }
 
 }  // namespace
