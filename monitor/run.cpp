@@ -61,10 +61,9 @@ void OpenRunLog(RunContext& run) {
   std::string path = run.wildcatDir +
                      (run.combineLogs ? run.activityLogName : MonitorLogName(run.nodeText));
   if (!FileExists(path)) FileCreate(path);
-  int handle = -1;
-  FileOpenShared(path, kAccessReadWrite, kDenyNone, handle);
-  if (handle == -1) return;
-  run.runLog = handle;
+  run.runLog = FileHandle(path, kAccessReadWrite, kDenyNone);
+  if (!run.runLog.IsOpen()) return;
+  const int handle = run.runLog.handle();
   FileSeek(handle, FileLength(handle));
   std::string date = DateText();
   WriteLog(run, LogRuleLine());
@@ -89,8 +88,8 @@ StepEnd LookUpUser(RunContext& run) {
 }  // namespace
 
 void WriteLog(RunContext& run, const std::string& line) {
-  if (run.runLog == -1) return;
-  FilePut(run.runLog, line + "\r\n");
+  if (!run.runLog.IsOpen()) return;
+  FilePut(run.runLog.handle(), line + "\r\n");
 }
 
 std::string FailureText(FailKind kind, const std::string& message, int status) {
@@ -125,10 +124,7 @@ void FinishRun(RunContext& run, StepEnd outcome) {
   CloseTableEscalating(run.profileTable);
   if (run.dropNames.IsOpen()) IndexClose(run.dropNames);
   if (run.dropCounts.IsOpen()) IndexClose(run.dropCounts);
-  if (run.runLog != -1) {
-    FileClose(run.runLog);
-    run.runLog = -1;
-  }
+  run.runLog.Close();
   for (const char* name : {kMessageFile, kNameFile, kUserFile}) {
     if (FileExists(name)) FileDelete(name);
   }

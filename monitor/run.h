@@ -10,6 +10,7 @@
 
 #include "bbs/kembrix.h"
 #include "dbase/dbase.h"
+#include "dos/files.h"
 #include "monitor/status_window.h"
 
 namespace tal {
@@ -66,7 +67,7 @@ struct RunContext {
 
   // Open resources; the finishing step closes what is open.
   std::string savedDir;
-  int runLog = -1;
+  FileHandle runLog;
   Table dropTable;
   Index dropNames;   // DROPUSER.NDX
   Index dropCounts;  // DRPCOUNT.NDX
