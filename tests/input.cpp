@@ -388,7 +388,7 @@ TEST_F(Picks, ListsAliveAtOnceKeepTheirOwnChoices) {
   ASSERT_EQ(count, 6);
 
   const std::vector<std::string> colours = {"red  ", "green", "blue "};
-  ListPicker main(items_, 1,
+  ListPicker menu(items_, 1,
                   {.top = 2, .left = 2, .rowsPerColumn = 2, .columns = 2, .gap = 1,
                    .normalAttr = 0x07, .barAttr = 0x70});
   ListPicker dialog(colours, 3,
@@ -397,8 +397,8 @@ TEST_F(Picks, ListsAliveAtOnceKeepTheirOwnChoices) {
   QueueKey(-77);
   QueueKey(-80);
   QueueKey(13);
-  EXPECT_EQ(RunPickList(main), 13);
-  EXPECT_EQ(main.choice(), 4);
+  EXPECT_EQ(RunPickList(menu), 13);
+  EXPECT_EQ(menu.choice(), 4);
   QueueKey(-72);
   QueueKey(27);
   EXPECT_EQ(RunPickList(dialog), 27);
@@ -409,9 +409,9 @@ TEST_F(Picks, ListsAliveAtOnceKeepTheirOwnChoices) {
   // Back in the main list: it goes on from its own bar.
   QueueKey(-80);
   QueueKey(13);
-  EXPECT_EQ(RunPickList(main), 13);
-  EXPECT_EQ(main.choice(), 5);
-  EXPECT_EQ(main.firstShown(), 3);
+  EXPECT_EQ(RunPickList(menu), 13);
+  EXPECT_EQ(menu.choice(), 5);
+  EXPECT_EQ(menu.firstShown(), 3);
   EXPECT_EQ(Text(2, 2, 2), "i3");
   EXPECT_EQ(ScreenAttr(2, 5), 0x70);  // item 5 heads the page's second column
   EXPECT_EQ(dialog.choice(), 2);
