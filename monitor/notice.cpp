@@ -148,6 +148,8 @@ constexpr int kTextLineBuffer = 300;
 constexpr int kAccessRead = 0;
 constexpr int kAccessWrite = 1;
 constexpr int kDenyNone = 4;
+// The result of a message request that was never handed to the utility.
+constexpr int kNotPosted = -1;
 
 // A file of the layer, closed when the guard goes out of scope and not
 // closed before. Close() reports the close's result.
@@ -258,18 +260,28 @@ StepEnd SendMessage(RunContext& run, const ActionPlan& plan) {
   request.dateText = DateText();
   request.timeText = TimeText();
   request.messageFile = plan.messageFile;
-  std::string bytes;
-  for (const std::string& line : MessageRequestLines(request)) bytes += line + "\r\n";
-  // The request file's results are not examined: a request that could not
-  // be written makes the post fail, which is reported below.
-  FileCreate(kMessageFile);
-  {
-    LayerFile out(kMessageFile, kAccessWrite);
-    if (out.IsOpen()) FilePut(out.handle(), bytes);
+  const std::vector<std::string> lines = MessageRequestLines(request);
+  // The utility reads the request line by line and posts to the user named
+  // on line 4: a line end or Ctrl-Z in a name or reference would move that
+  // line, and no name holds a control character. Such a request is not
+  // posted, and is reported as a post that failed.
+  const bool postable = std::none_of(lines.begin(), lines.end(),
+                                     [](const std::string& line) { return HasControlCharacter(line); });
+  int result = kNotPosted;
+  if (postable) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    // The request file's results are not examined: a request that could not
+    // be written makes the post fail, which is reported below.
+    FileCreate(kMessageFile);
+    {
+      LayerFile out(kMessageFile, kAccessWrite);
+      if (out.IsOpen()) FilePut(out.handle(), bytes);
+    }
+    int conference = static_cast<int>(NumericValue(run.messageConference)) - 1;
+    result = RunProgram(run.wildcatDir + kMessageUtility,
+                        std::vector<std::string>{"/A", run.wildcatDir, std::to_string(conference)});
   }
-  int conference = static_cast<int>(NumericValue(run.messageConference)) - 1;
-  int result = RunProgram(run.wildcatDir + kMessageUtility,
-                          std::vector<std::string>{"/A", run.wildcatDir, std::to_string(conference)});
   if (result == 0) {
     WriteLog(run, prefix + plan.messageFile);
     run.window.Show("Sending user a message... " + plan.messageFile, kAttrStatus);
