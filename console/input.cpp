@@ -243,8 +243,10 @@ bool NumericChar(int ch) {
          ch == 'e';
 }
 
-// Step 6 with a mouse: waits for a key (returns nullopt: read it) or a press
-// that ends the field (returns its code, with the cell in row/col).
+// The field editor's wait for input while a mouse is present: waits for a
+// key (returns nullopt: read it) or a press that ends the field (returns its
+// code, with the cell in row/col); a left press inside the field moves the
+// cursor there and the wait goes on.
 std::optional<int> FieldMouseWait(Field& f, int& row, int& col) {
   MouseShow();
   for (;;) {
