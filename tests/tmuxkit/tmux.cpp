@@ -331,19 +331,18 @@ int Terminal::ExitStatus() {
   // and a program that ends meanwhile stays a zombie tmux never reaps. The
   // server, this test's own, is then sent the signal again; it reaps every
   // ended child it has, so an extra signal does no harm.
-  const std::string s = Display("#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}:#{pid}");
-  const std::size_t first = s.find(':');
-  const std::size_t second = s.find(':', first + 1);
-  if (first == std::string::npos || second == std::string::npos || s.substr(0, first) != "1") {
-    return -1;
+  const std::string reply = Display("#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}:#{pid}");
+  std::vector<std::string> fields;  // dead, status, signal, server's process id
+  for (std::size_t from = 0;;) {
+    const std::size_t colon = reply.find(':', from);
+    fields.push_back(reply.substr(from, colon == std::string::npos ? colon : colon - from));
+    if (colon == std::string::npos) break;
+    from = colon + 1;
   }
-  const std::size_t third = s.find(':', second + 1);
-  if (third == std::string::npos) return -1;
-  const std::string status = s.substr(first + 1, second - first - 1);
-  const std::string signal = s.substr(second + 1, third - second - 1);
-  if (IsNumber(status)) return std::atoi(status.c_str());
-  if (!signal.empty()) return 128 + SignalNumber(signal);
-  const int server = std::atoi(s.c_str() + third + 1);
+  if (fields.size() != 4 || fields[0] != "1") return -1;
+  if (IsNumber(fields[1])) return std::atoi(fields[1].c_str());
+  if (!fields[2].empty()) return 128 + SignalNumber(fields[2]);
+  const int server = std::atoi(fields[3].c_str());
   if (server > 0) ::kill(server, SIGCHLD);
   return -1;
 }
