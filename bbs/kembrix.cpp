@@ -91,8 +91,9 @@ bool ParseUserFields(std::string_view bytes, UserFields& out) {
     if (!line.empty() && line.back() == kCtrlZ) line.remove_suffix(1);
     // A line feed inside a field would split it into two lines when the
     // record is written back or copied into a message request, shifting
-    // every field after it; such an answer is not a record.
-    if (line.find('\n') != std::string_view::npos) return false;
+    // every field after it, and a DOS program reading the file as text stops
+    // at a Ctrl-Z, losing the fields after it; such an answer is not a record.
+    if (line.find_first_of("\n\x1a") != std::string_view::npos) return false;
     out.Set(field, Trimmed(line));
   }
   return true;

@@ -81,8 +81,8 @@ long RecordNumberValue(std::string_view field1);
 
 // The 62 lines of an answer, split as the monitor reads them: each line must
 // be shorter than kUserFieldLineLimit; a Ctrl-Z ending a line is dropped;
-// fewer than 62 lines fail, and so does a line feed inside a field. Lines
-// after the 62nd are not looked at.
+// fewer than 62 lines fail, and so does a line feed or a Ctrl-Z inside a
+// field. Lines after the 62nd are not looked at.
 // Returns false for an unreadable answer.
 bool ParseUserFields(std::string_view bytes, UserFields& out);
 

@@ -192,9 +192,10 @@ bool NumericChar(int ch) {
          ch == 'e';
 }
 
-// With a mouse: waits for a key (returns nullopt: read it) or a press that
-// ends the field (returns its code, with the cell in row/col). A left press
-// inside the field moves its cursor and the wait goes on.
+// The field editor's wait for input while a mouse is present: waits for a
+// key (returns nullopt: read it) or a press that ends the field (returns its
+// code, with the cell in row/col); a left press inside the field moves the
+// cursor there and the wait goes on.
 std::optional<int> FieldMouseWait(FieldEditor& field, int& row, int& col) {
   MouseShow();
   for (;;) {

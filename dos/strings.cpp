@@ -8,6 +8,13 @@ namespace {
 
 bool IsBlankOrNul(char c) { return c == ' ' || c == '\0'; }
 
+constexpr unsigned char kDelete = 127;
+
+bool IsControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 32 || byte == kDelete;
+}
+
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 // Does pattern match s at 0-based position pos ("?" matches anything)?
@@ -85,6 +92,23 @@ int CountLeadingBlanks(const std::string& s) {
 
 int AscOrNeg(const std::string& s) {
   return s.empty() ? -1 : static_cast<unsigned char>(s[0]);
+}
+
+bool HasControlCharacter(const std::string& s) { return std::any_of(s.begin(), s.end(), IsControl); }
+
+std::string ShowControls(const std::string& s) {
+  std::string shown;
+  for (char c : s) {
+    if (!IsControl(c)) {
+      shown += c;
+    } else if (static_cast<unsigned char>(c) == kDelete) {
+      shown += "^?";
+    } else {
+      shown += '^';
+      shown += static_cast<char>(c + '@');
+    }
+  }
+  return shown;
 }
 
 int InstrWild(int start, const std::string& s, const std::string& pattern) {

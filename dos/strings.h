@@ -19,6 +19,13 @@ int IsBlank(const std::string& s);
 int CountLeadingBlanks(const std::string& s);
 // Code of the first character (0-255), -1 for an empty string.
 int AscOrNeg(const std::string& s);
+// True when s holds a control character: a byte below 32, or DEL (127).
+// Letters and signs of code page 437 above 127 are not control characters.
+bool HasControlCharacter(const std::string& s);
+// s with each control character written as a caret and a character, the way
+// terminals echo them ("^J" for a line feed, "^@" for NUL, "^?" for DEL);
+// every other byte as it is.
+std::string ShowControls(const std::string& s);
 
 // Position of the first match of pattern at or after start ("?" matches any
 // character); 0 when none. An empty pattern gives start.

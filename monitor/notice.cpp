@@ -145,6 +145,8 @@ namespace {
 
 // Longest line accepted from a header or comment file, plus one.
 constexpr int kTextLineBuffer = 300;
+// The result of a message request that was never handed to the utility.
+constexpr int kNotPosted = -1;
 
 bool PutLine(int handle, const std::string& line) {
   FilePut(handle, line + "\r\n");
@@ -232,18 +234,28 @@ StepEnd SendMessage(RunContext& run, const ActionPlan& plan) {
   request.dateText = DateText();
   request.timeText = TimeText();
   request.messageFile = plan.messageFile;
-  std::string bytes;
-  for (const std::string& line : MessageRequestLines(request)) bytes += line + "\r\n";
-  // The request file's results are not examined: a request that could not
-  // be written makes the post fail, which is reported below.
-  FileCreate(kMessageFile);
-  {
-    FileHandle out(kMessageFile, kAccessWrite, kDenyNone);
-    if (out.IsOpen()) FilePut(out.handle(), bytes);
+  const std::vector<std::string> lines = MessageRequestLines(request);
+  // The utility reads the request line by line and posts to the user named
+  // on line 4: a line end or Ctrl-Z in a name or reference would move that
+  // line, and no name holds a control character. Such a request is not
+  // posted, and is reported as a post that failed.
+  const bool postable = std::none_of(lines.begin(), lines.end(),
+                                     [](const std::string& line) { return HasControlCharacter(line); });
+  int result = kNotPosted;
+  if (postable) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    // The request file's results are not examined: a request that could not
+    // be written makes the post fail, which is reported below.
+    FileCreate(kMessageFile);
+    {
+      FileHandle out(kMessageFile, kAccessWrite, kDenyNone);
+      if (out.IsOpen()) FilePut(out.handle(), bytes);
+    }
+    int conference = static_cast<int>(NumericValue(run.messageConference)) - 1;
+    result = RunProgram(run.wildcatDir + kMessageUtility,
+                        std::vector<std::string>{"/A", run.wildcatDir, std::to_string(conference)});
   }
-  int conference = static_cast<int>(NumericValue(run.messageConference)) - 1;
-  int result = RunProgram(run.wildcatDir + kMessageUtility,
-                          std::vector<std::string>{"/A", run.wildcatDir, std::to_string(conference)});
   if (result == 0) {
     WriteLog(run, prefix + plan.messageFile);
     run.window.Show("Sending user a message... " + plan.messageFile, kAttrStatus);

@@ -81,8 +81,9 @@ std::vector<std::string> MessageRequestLines(const MessageRequest& request);
 // "USER" + field 1 + ".BBS".
 std::string DisplayFileName(std::string_view field1);
 
-// Step 10 of the actions: the display file (record numbers up to 9999) or
-// the message. Ends the run only through a fatal error.
+// The notice that follows the account actions: the display file (record
+// numbers up to 9999) or the message. Ends the run only through a fatal
+// error.
 StepEnd DeliverNotice(RunContext& run, const ActionPlan& plan);
 
 }  // namespace tal

@@ -16,6 +16,8 @@
 namespace tal {
 namespace {
 
+// The look-up's exit code for a name the user database does not hold.
+constexpr int kLookupNoSuchUser = 2;
 
 // Fills the configuration values of the run; false with the layer error set
 // when TALLIVOS.CFG cannot be opened, read or closed.
@@ -67,10 +69,19 @@ void OpenRunLog(RunContext& run) {
   FileSeek(handle, FileLength(handle));
   std::string date = DateText();
   WriteLog(run, LogRuleLine());
-  WriteLog(run, ActivateLine(TimeText(), LogDatePrefix(date, run.combineLogs), run.callerName));
+  WriteLog(run, ActivateLine(TimeText(), LogDatePrefix(date, run.combineLogs),
+                            ShowControls(run.callerName)));
 }
 
 StepEnd LookUpUser(RunContext& run) {
+  // The utility takes the name as one line of KEMBRIX3.NAM: a line end or a
+  // Ctrl-Z inside the name would have it look up the name's first part, and
+  // no user name holds a control character. Such a caller is not looked up;
+  // the run ends as for a name the user database does not know.
+  if (HasControlCharacter(run.callerName)) {
+    return FailRun(run, FailKind::kPlain,
+                   LookupFailureText(kLookupNoSuchUser, ShowControls(run.callerName)));
+  }
   if (!WriteNameFile(kNameFile, run.callerName)) {
     return FailRun(run, FailKind::kSystem, "[KEMBRIX]");
   }

@@ -1,7 +1,7 @@
-// The monitor's run: from the window's opening to the end through
-// FinishRun (finish_run) or FailRun (fail_run). One run serves one node; it
-// reads the configuration, finds the node's last call in its activity log,
-// and when the caller dropped carrier identifies the caller, counts the drop
+// The monitor's run: from the window's opening to the end through FinishRun,
+// directly or after FailRun. One run serves one node; it reads the
+// configuration, finds the node's last call in its activity log, and when
+// the caller dropped carrier identifies the caller, counts the drop
 // (drop_update.h), carries out the configured actions (actions.h, notice.h)
 // and logs what it did.
 #pragma once
@@ -78,17 +78,17 @@ struct RunContext {
 // are not examined.
 void WriteLog(RunContext& run, const std::string& line);
 
-// fail_run: shows and logs message extended by kind, then ends the run with
-// outcome -1 (returned for the caller to pass on).
+// Shows and logs message extended by kind, then ends the run with outcome -1
+// (returned for the caller to pass on).
 StepEnd FailRun(RunContext& run, FailKind kind, const std::string& message, int status = 0);
 
-// The text fail_run shows: message extended by kind ("Please run dos
+// The text FailRun shows: message extended by kind ("Please run dos
 // SHARE.EXE" for table status 1).
 std::string FailureText(FailKind kind, const std::string& message, int status);
 
-// finish_run: closes what is open, removes the exchange files, starts the
-// bulletin generator after a handled drop, goes back to the saved directory
-// and closes the window.
+// Closes what is open, removes the exchange files, starts the bulletin
+// generator after a handled drop, goes back to the saved directory and closes
+// the window.
 void FinishRun(RunContext& run, StepEnd outcome);
 
 // The run from the configuration to the actions (everything between the

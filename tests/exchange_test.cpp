@@ -92,6 +92,10 @@ TEST(ExchangeTest, AnswerShapes) {
       {"a line of 70 characters", long70 + "\r\n" + Answer(), false},
       {"LF only line ends", Answer("\n"), false},
       {"a line feed inside field 3", Answer().replace(Answer().find("F3\r"), 2, "F\nNORMAL"), false},
+      {"a Ctrl-Z inside field 3", Answer().replace(Answer().find("F3\r"), 2, "F\x1aNORMAL"), false},
+      {"two Ctrl-Z ending field 3", Answer().replace(Answer().find("F3\r"), 2, "F3\x1a\x1a"), false},
+      {"other control characters in field 3", Answer().replace(Answer().find("F3\r"), 2, "\tF\x1b" "3\x7f"),
+       true},
   };
   for (const Case& c : cases) {
     UserFields fields;

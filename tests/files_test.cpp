@@ -3,10 +3,12 @@
 #include "dos/files.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,22 +37,21 @@ std::string Error() {
 }
 const std::string kNoError = "0 Undefined error";
 
-// Runs body in a child process with its own mount namespace, where a tmpfs
-// mounted with flags and options sits on dir. The child's mounts vanish with
-// it. Returns body's text, or "" when the namespace or mount is not allowed
-// here.
-std::string InPrivateTmpfs(const std::string& dir, unsigned long flags, const char* options,
-                           const std::function<std::string()>& body) {
+// Runs body in a child process once setup has succeeded there, and returns
+// body's text; "" when the child could not start or setup failed. Whatever
+// setup changes ends with the child.
+std::string InChild(const std::function<bool()>& setup, const std::function<std::string()>& body) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return "";
   const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    return "";
+  }
   if (child == 0) {
     ::close(pipeFds[0]);
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", dir.c_str(), "tmpfs", flags, options) != 0) {
-      ::_exit(0);
-    }
+    if (!setup()) ::_exit(0);
     const std::string text = body();
     const ssize_t ignored = ::write(pipeFds[1], text.data(), text.size());
     (void)ignored;
@@ -65,6 +66,45 @@ std::string InPrivateTmpfs(const std::string& dir, unsigned long flags, const ch
   int status = 0;
   ::waitpid(child, &status, 0);
   return text;
+}
+
+// Runs body with its own mount namespace, where a tmpfs mounted with flags
+// and options sits on dir. Returns body's text, or "" when the namespace or
+// mount is not allowed here.
+std::string InPrivateTmpfs(const std::string& dir, unsigned long flags, const char* options,
+                           const std::function<std::string()>& body) {
+  return InChild(
+      [&] {
+        return ::unshare(CLONE_NEWNS) == 0 &&
+               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount("tmpfs", dir.c_str(), "tmpfs", flags, options) == 0;
+      },
+      body);
+}
+
+// Runs body without the capabilities that let root past permission bits, so
+// that a file or directory the test made read-only refuses writes whoever
+// runs the tests. Lowering one's own effective set is always allowed.
+std::string WithoutPermissionOverride(const std::function<std::string()>& body) {
+  return InChild(
+      [] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+        if (::syscall(SYS_capget, &header, data) != 0) return false;
+        for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+          data[CAP_TO_INDEX(capability)].effective &= ~CAP_TO_MASK(capability);
+        }
+        return ::syscall(SYS_capset, &header, data) == 0;
+      },
+      body);
+}
+
+// A directory under dir that can take no new entry: its write permission is
+// gone, and WithoutPermissionOverride makes that hold for root too.
+std::string FullDirectory(const TempDir& dir) {
+  const std::string full = dir / "FULL";
+  if (::mkdir(full.c_str(), 0555) != 0 || ::chmod(full.c_str(), 0555) != 0) return "";
+  return full;
 }
 
 TEST(LayerErrorText, TableAndFallback) {
@@ -151,14 +191,16 @@ TEST(FileOpen, FailuresMapToTheLayersTexts) {
   }
 }
 
-TEST(FileOpen, WriteAccessToAKernelFileIsDenied) {
-  // Write access to a read-only kernel setting is refused even to root.
-  const std::string setting = "/proc/sys/kernel/ostype";
-  if (!testkit::Exists(setting)) GTEST_SKIP() << "no " << setting;
-  int handle = 0;
-  tal::FileOpen(setting, handle);
-  EXPECT_EQ(handle, -1);
-  EXPECT_EQ(Error(), "75 Access denied");
+TEST(FileOpen, WriteAccessToAReadOnlyFileIsDenied) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir / "RO.TXT", "abc"));
+  ASSERT_EQ(::chmod((dir / "RO.TXT").c_str(), 0444), 0);
+  const std::string got = WithoutPermissionOverride([&] {
+    int handle = 0;
+    tal::FileOpen(dir / "RO.TXT", handle);
+    return "handle " + std::to_string(handle) + ", " + Error();
+  });
+  EXPECT_EQ(got, "handle -1, 75 Access denied");
 }
 
 TEST(FileOpenShared, ModesOutOfRangeAreInvalidParameters) {
@@ -422,10 +464,16 @@ TEST(FileCreate, CreatesTruncatesAndReportsRefusals) {
   ASSERT_EQ(::mkdir((dir / "SUB").c_str(), 0755), 0);
   tal::FileCreate(dir / "SUB");
   EXPECT_EQ(Error(), "75 Access denied");
-  // sysfs refuses new entries even to root: a refused create of a file that
-  // does not exist is a directory that could take no entry.
-  tal::FileCreate("/sys/TALLIVOS.NEW");
-  EXPECT_EQ(Error(), "67 Directory is full");
+  // A refused create of a file that does not exist is a directory that could
+  // take no entry.
+  const std::string full = FullDirectory(dir);
+  ASSERT_NE(full, "");
+  EXPECT_EQ(WithoutPermissionOverride([&] {
+              tal::FileCreate(full + "/TALLIVOS.NEW");
+              return Error();
+            }),
+            "67 Directory is full");
+  EXPECT_FALSE(testkit::Exists(full + "/TALLIVOS.NEW"));
 }
 
 TEST(FileCreate, ReadOnlyFileSystemIsReadOnlyConflict) {
@@ -617,6 +665,8 @@ TEST(FileCopy, CopiesContentsAndTime) {
 TEST(FileCopy, FailuresBeforeTheCopy) {
   TempDir dir;
   ASSERT_TRUE(WriteFile(dir / "SOURCE.TXT", "data"));
+  const std::string full = FullDirectory(dir);
+  ASSERT_NE(full, "");
   const struct {
     std::string source, target;
     int buffer;
@@ -626,18 +676,22 @@ TEST(FileCopy, FailuresBeforeTheCopy) {
       {dir / "SOURCE.TXT", dir / "T.TXT", 64, 0, "83 Buffer too small"},
       {dir / "MISSING.TXT", dir / "T.TXT", 1024, 1, "53 File not found"},
       {dir / "SOURCE.TXT", dir / "NODIR/T.TXT", 1024, 2, "76 Path not found"},
-      {dir / "SOURCE.TXT", "/sys/T.TXT", 1024, 2, "67 Directory is full"},
+      {dir / "SOURCE.TXT", full + "/T.TXT", 1024, 2, "67 Directory is full"},
       // Onto itself: refused rather than truncating the source.
       {dir / "SOURCE.TXT", dir / "source.txt", 1024, 2, "75 Access denied"},
   };
   for (const auto& c : cases) {
-    int status = -1;
-    tal::FileCopy(c.source, c.target, c.buffer, status);
-    EXPECT_EQ(status, c.status) << c.source << " -> " << c.target;
-    EXPECT_EQ(Error(), c.error) << c.source << " -> " << c.target;
+    const std::string got = WithoutPermissionOverride([&] {
+      int status = -1;
+      tal::FileCopy(c.source, c.target, c.buffer, status);
+      return "status " + std::to_string(status) + ", " + Error();
+    });
+    EXPECT_EQ(got, "status " + std::to_string(c.status) + ", " + c.error)
+        << c.source << " -> " << c.target;
   }
   EXPECT_EQ(ReadFile(dir / "SOURCE.TXT"), "data");
   EXPECT_FALSE(testkit::Exists(dir / "T.TXT"));
+  EXPECT_FALSE(testkit::Exists(full + "/T.TXT"));
 }
 
 TEST(FileCopy, FullDiskLeavesNoTargetBehind) {

@@ -373,6 +373,56 @@ TEST_F(MonitorActionsTest, MessageModeAboveRecordNumber9999) {
   EXPECT_EQ(Journal().back().tail, "/A " + wc() + " 1");
 }
 
+// The message utility reads its request line by line and posts to the user
+// named on line 4. A line end in the sysop's name (MAKEWILD.DAT) or in the
+// sysop reference (configuration) would move another text onto line 4 (here
+// ANN, who exists, instead of ZOE PARK); a request holding any control
+// character is never handed over, and the post is reported as failed.
+TEST_F(MonitorActionsTest, MessageRequestWithAControlCharacterIsNotPosted) {
+  const struct {
+    const char* what;
+    std::string sysopLast;
+    std::string sysopRef;
+  } cases[] = {
+      {"line feed in the reference", "Reyes", "M\nANN"},
+      {"carriage return in the reference", "Reyes", "M\rANN"},
+      {"Ctrl-Z in the reference", "Reyes", "M\x1a" "ANN"},
+      {"escape in the reference", "Reyes", "M\x1b[2J"},
+      {"line feed in the sysop's name", "Reyes\nANN", "MORGANR"},
+      {"DEL in the sysop's name", "Reyes\x7f", "MORGANR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    simbbs::InstallOptions options;
+    options.nodes = 12;
+    options.sysopLast = c.sysopLast;
+    ASSERT_TRUE(simbbs::CreateInstallation(wc(), options).ok());
+    for (const auto& [name, number] : {std::pair<std::string, long>{"ZOE PARK", 10000}, {"ANN", 0}}) {
+      simbbs::NewUser user;
+      user.name = name;
+      user.number = number;
+      ASSERT_TRUE(simbbs::AddUser(wc(), user).ok());
+    }
+    ConfigRecord config = Config();
+    config.messageConference = MessageConferenceField(2);
+    config.sysopRef = c.sysopRef;
+    config.sysopRef.resize(10, ' ');
+    SetConfig(config);
+    SetProfile("NORMAL", 0, 0, {{1, {"", "", "NOTE", ""}}});
+    ASSERT_TRUE(WriteFile(prog() + "NOTE.IMP", "Please log off properly.\r\n"));
+    Call(1, "ZOE PARK");
+    RunOutput r = RunMonitor("1");
+    EXPECT_EQ(ActionLines(r), Lines({"Delete user ............. BYPASS", "Disable user ............ BYPASS",
+                                     "Change profile .......... BYPASS", "Sending user a message... ERROR",
+                                     "Updating top 10 user display file"}));
+    EXPECT_EQ(RunLog("TALLIVOS.001").back(), "           --> Sending User a message... ERROR !");
+    EXPECT_TRUE(Messages().empty());
+    for (const simbbs::JournalEntry& entry : Journal()) EXPECT_NE(entry.program, "KEMBRIX2.EXE");
+    EXPECT_EQ(DropRecords().records.size(), 1u);  // the drop still counts
+  }
+}
+
 TEST_F(MonitorActionsTest, MessageModeBypassAndFailure) {
   // HANNA BERG has record number 12345.
   SetProfile("NORMAL", 0, 0, {{1, {"WARN", "", "", ""}}, {2, {"", "", "NOTE", ""}}});

@@ -162,6 +162,77 @@ TEST_F(MonitorRunTest, FirstDropOfACaller) {
   EXPECT_EQ(journal[0].exchange.at("KEMBRIX3.NAM"), "ALICE WONG\r\n");
 }
 
+// The caller's name goes to the look-up utility as one line, which the
+// utility reads up to the first line end (or, under DOS, Ctrl-Z). A name in
+// NODEINFO.DAT holding a control character could so have another user looked
+// up (here ALICE WONG, who exists); such a caller is never looked up. The run
+// logs the name with its control characters shown and ends as for a name the
+// user database does not know.
+TEST_F(MonitorRunTest, CallerNameWithAControlCharacterIsNotLookedUp) {
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"ALICE WONG\nBOB MARTIN", "ALICE WONG^JBOB MARTIN"},
+      {"ALICE WONG\r\nX", "ALICE WONG^M^JX"},
+      {"ALICE WONG\r", "ALICE WONG^M"},
+      {"ALICE WONG\x1a" "X", "ALICE WONG^ZX"},
+      {"\tALICE WONG", "^IALICE WONG"},
+      {"ALICE WONG\x1b[2J", "ALICE WONG^[[2J"},
+      {"ALICE\x01WONG", "ALICE^AWONG"},
+      {"ALICE WONG\x1f", "ALICE WONG^_"},
+      {std::string("ALICE WONG\0", 11), "ALICE WONG^@"},
+      {"ALICE WONG\x7f", "ALICE WONG^?"},
+  };
+  const std::string date = DateText();
+  const std::string shortDate = date.substr(0, 6) + date.substr(8, 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    Reset();
+    Call(1, "ALICE WONG");
+    ASSERT_TRUE(simbbs::SetNodeCaller(wc(), 1, c.name).ok());
+    RunOutput r = RunMonitor("1");
+    const std::string line = "User Name: " + c.shown + " does not exist in Wildcat data base";
+    EXPECT_EQ(r.lines, Lines({"Tallivos detect user drop carrier", line}));
+    EXPECT_EQ(RunLog("TALLIVOS.001"),
+              Lines({kRule, "hh:mm (" + shortDate + ") Activate TALLIVOS for " + c.shown,
+                     "hh:mm (" + date.substr(0, 5) + "): " + line}));
+    EXPECT_TRUE(Journal().empty());  // no look-up, no other utility
+    EXPECT_TRUE(DropRecords().records.empty());
+    EXPECT_TRUE(TalboardCalls().empty());
+  }
+}
+
+// Letters of code page 437 above 127 are ordinary: such a caller is looked up
+// and counted under the name exactly as NODEINFO.DAT holds it.
+TEST_F(MonitorRunTest, CallerNameWithCodePage437LettersIsLookedUp) {
+  const std::string names[] = {
+      "FRAN\x80OIS M\x9aLLER",        // Ç, Ü
+      "JOS\x90 PE\xa5" "A",           // É, Ñ
+      "\x8e" "SA \x99STR\x94M \xe1",  // Ä, Ö, ö, ß
+  };
+  const std::string date = DateText();
+  const std::string shortDate = date.substr(0, 6) + date.substr(8, 2);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    Reset();
+    simbbs::NewUser user;
+    user.name = name;
+    ASSERT_TRUE(simbbs::AddUser(wc(), user).ok());
+    Call(1, name);
+    RunOutput r = RunMonitor("1");
+    ASSERT_GE(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[1], "Number of Drop Carrier(s): 01");
+    std::vector<std::string> log = RunLog("TALLIVOS.001");
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[1], "hh:mm (" + shortDate + ") Activate TALLIVOS for " + name);
+    std::vector<simbbs::JournalEntry> journal = Journal();
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal[0].exchange.at("KEMBRIX3.NAM"), name + "\r\n");
+    EXPECT_EQ(DropRecords().names, (Keys{{Fit(name, 25), 1}}));
+  }
+}
+
 TEST_F(MonitorRunTest, KnownCallerCountsUpAndOthersStayInOrder) {
   AddDropRecord("BOB MARTIN", Today() - 3, 4);
   AddDropRecord("ALICE WONG", Today() - 10, 21);

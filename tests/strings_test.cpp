@@ -43,6 +43,31 @@ TEST(CharacterHelpers, AscOrNegAndMinMax) {
   EXPECT_EQ(tal::MinInt(-3, 2), -3);
 }
 
+TEST(CharacterHelpers, ControlCharactersFoundAndShown) {
+  const struct {
+    std::string s;
+    bool control;
+    std::string shown;
+  } cases[] = {
+      {"", false, ""},
+      {"ALICE WONG", false, "ALICE WONG"},
+      {"FRAN\x80OIS M\x9aLLER", false, "FRAN\x80OIS M\x9aLLER"},  // code page 437 letters
+      {"\xff\xb0~ !", false, "\xff\xb0~ !"},
+      {"ALICE\nBOB", true, "ALICE^JBOB"},
+      {"ALICE\r\n", true, "ALICE^M^J"},
+      {"A\x1a" "B", true, "A^ZB"},
+      {"\tX", true, "^IX"},
+      {"\x1b[2J", true, "^[[2J"},
+      {"\x1f", true, "^_"},
+      {"A\0B"s, true, "A^@B"},
+      {"X\x7f", true, "X^?"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tal::HasControlCharacter(c.s), c.control) << c.shown;
+    EXPECT_EQ(tal::ShowControls(c.s), c.shown);
+  }
+}
+
 TEST(WildSearch, InstrWild) {
   const struct {
     int start;

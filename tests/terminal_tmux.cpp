@@ -179,6 +179,31 @@ TEST_F(TerminalTest, TerminalIsRestoredOnEveryEnd) {
   }
 }
 
+// The tmux kit's exit status: tmux shows a pane dead once the program's
+// output has ended, often before it has reaped the program, and a program
+// that ends at once is read in that gap again and again. The status read
+// must be the program's every time, never a guess from a half-known pane.
+TEST_F(TerminalTest, ExitStatusIsTheProgramsOnceTmuxHasIt) {
+  const struct {
+    const char* script;
+    int status;
+  } cases[] = {
+      {"exit 0", 0},
+      {"exit 3", 3},
+      {"exit 4", 4},
+      {"exit 255", 255},
+      {"kill -TERM $$", 128 + SIGTERM},
+  };
+  for (const auto& c : cases) {
+    for (int round = 1; round <= 10; ++round) {
+      Terminal t({"/bin/sh", "-c", c.script});
+      ASSERT_TRUE(t.ok());
+      ASSERT_TRUE(t.WaitForExit()) << c.script << ", round " << round;
+      EXPECT_EQ(t.ExitStatus(), c.status) << c.script << ", round " << round;
+    }
+  }
+}
+
 // A teletype program on the main screen leaves its lines on the terminal;
 // the shell's output follows them.
 TEST_F(TerminalTest, MainScreenKeepsTheLinesAfterTheEnd) {

@@ -5,6 +5,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <thread>
 
 #include "console/cp437.h"
@@ -101,6 +103,22 @@ struct Sgr {
 };
 
 std::atomic<int> g_counter{0};
+
+bool IsNumber(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The number of a signal as tmux shows it: a number (tmux 3.3), or a name
+// with or without "SIG" (later versions); 0 when unknown.
+int SignalNumber(const std::string& text) {
+  if (IsNumber(text)) return std::atoi(text.c_str());
+  const std::string name = text.starts_with("SIG") ? text.substr(3) : text;
+  for (int number = 1; number < NSIG; ++number) {
+    const char* abbreviation = ::sigabbrev_np(number);
+    if (abbreviation != nullptr && name == abbreviation) return number;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -304,9 +322,29 @@ Grab Terminal::Capture() {
 std::string Terminal::Title() { return Display("#{pane_title}"); }
 
 int Terminal::ExitStatus() {
-  const std::string s = Display("#{pane_dead} #{pane_dead_status}");
-  if (s.empty() || s[0] != '1') return -1;
-  return std::atoi(s.c_str() + 2);
+  // tmux marks a pane dead as soon as its terminal reports the end of the
+  // program's output, and learns the exit status only when it reaps the
+  // process on SIGCHLD; in between the pane is dead with neither status nor
+  // signal, and for this kit it has not ended yet. tmux built with
+  // libutempter may lose that SIGCHLD for good: closing the dead pane's
+  // terminal runs the utempter helper under utempter's own SIGCHLD handler,
+  // and a program that ends meanwhile stays a zombie tmux never reaps. The
+  // server, this test's own, is then sent the signal again; it reaps every
+  // ended child it has, so an extra signal does no harm.
+  const std::string reply = Display("#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}:#{pid}");
+  std::vector<std::string> fields;  // dead, status, signal, server's process id
+  for (std::size_t from = 0;;) {
+    const std::size_t colon = reply.find(':', from);
+    fields.push_back(reply.substr(from, colon == std::string::npos ? colon : colon - from));
+    if (colon == std::string::npos) break;
+    from = colon + 1;
+  }
+  if (fields.size() != 4 || fields[0] != "1") return -1;
+  if (IsNumber(fields[1])) return std::atoi(fields[1].c_str());
+  if (!fields[2].empty()) return 128 + SignalNumber(fields[2]);
+  const int server = std::atoi(fields[3].c_str());
+  if (server > 0) ::kill(server, SIGCHLD);
+  return -1;
 }
 
 int Terminal::CursorRow() { return std::atoi(Display("#{cursor_y}").c_str()) + 1; }

@@ -92,7 +92,8 @@ class Terminal {
 
   Grab Capture();
   std::string Title();
-  // Exit status once the program has ended (tmux's pane_dead_status), else -1.
+  // Exit status once the program has ended and tmux has reaped it, else -1;
+  // 128 + the signal's number when a signal ended it, as a shell reports it.
   int ExitStatus();
   // Cursor position (1-based), and whether the cursor is shown.
   int CursorRow();

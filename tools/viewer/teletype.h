@@ -25,8 +25,7 @@ class Teletype {
 
   // Plays the tokens; each pause shows kPausePrompt at the cursor (on that
   // row, moved left as far as it must to fit), waits and puts the covered
-  // cells back. Returns false when a
-  // wait asked to stop.
+  // cells back. Returns false when a wait asked to stop.
   bool Play(const std::vector<DisplayToken>& tokens, const KeyWait& wait);
   // Shows kEndPrompt on a row of its own after the text and waits, unless
   // nothing was drawn since the last pause (the caller has seen it all and
