@@ -43,8 +43,10 @@ std::string ErrorLine(ErrorKind kind, std::string_view message, int code) {
 
 // The bulletin file: created empty, opened for reading and writing, its
 // pages gathered in memory and written out in one piece when it is closed
-// (on every path). None of its operations is examined: a bulletin that
-// cannot be written stays missing or short without a message.
+// (on every path), and cut where the pages end, so the file holds exactly
+// the new text even when the create could not empty it. None of its
+// operations is examined: a bulletin that cannot be written stays missing
+// or short without a message.
 class BulletinFile {
  public:
   explicit BulletinFile(const std::string& path) {
@@ -60,6 +62,7 @@ class BulletinFile {
   void Close() {
     if (handle_ == -1) return;
     if (!pages_.empty()) FilePut(handle_, pages_);
+    FileTruncate(handle_);
     FileClose(handle_);
     handle_ = -1;
   }
