@@ -22,22 +22,6 @@ std::string Trimmed(std::string_view s) {
 
 }  // namespace
 
-std::string LookupTail(std::string_view wildcatDir) {
-  return "/1 " + std::string(wildcatDir);
-}
-
-std::string DeleteTail(std::string_view wildcatDir) {
-  return "/D " + std::string(wildcatDir);
-}
-
-std::string UpdateTail(std::string_view wildcatDir) {
-  return "/U " + std::string(wildcatDir);
-}
-
-std::string PostTail(std::string_view wildcatDir, int conference) {
-  return "/A " + std::string(wildcatDir) + " " + std::to_string(conference);
-}
-
 std::string LookupFailureText(int exitCode, std::string_view userName) {
   switch (exitCode) {
     case 0:

@@ -53,13 +53,6 @@ class UserFields {
   std::array<std::string, kUserFieldCount> fields_;
 };
 
-// Command tails of the four calls.
-std::string LookupTail(std::string_view wildcatDir);   // "/1 " + dir
-std::string DeleteTail(std::string_view wildcatDir);   // "/D " + dir
-std::string UpdateTail(std::string_view wildcatDir);   // "/U " + dir
-// "/A " + dir + " " + conference number as text without blanks.
-std::string PostTail(std::string_view wildcatDir, int conference);
-
 // Text of a failed look-up by its exit code; "" for 0.
 //   1, 3, 4, 5: "[UNDETERMINE KEMBRIX ERROR - Err Code: n]"
 //   2:          "User Name: <name> does not exist in Wildcat data base"

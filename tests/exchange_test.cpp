@@ -1,5 +1,5 @@
-// The caller's side of the user-database utilities: command tails, failure
-// texts, and reading and writing the 62-field answer file.
+// The caller's side of the user-database utilities: failure texts, and
+// reading and writing the 62-field answer file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,14 +16,6 @@ std::string Answer(const std::string& end = "\r\n") {
   std::string bytes;
   for (int i = 1; i <= kUserFieldCount; ++i) bytes += "F" + std::to_string(i) + end;
   return bytes;
-}
-
-TEST(ExchangeTest, CommandTails) {
-  EXPECT_EQ(LookupTail("/bbs/wc/"), "/1 /bbs/wc/");
-  EXPECT_EQ(DeleteTail("/bbs/wc/"), "/D /bbs/wc/");
-  EXPECT_EQ(UpdateTail("/bbs/wc/"), "/U /bbs/wc/");
-  EXPECT_EQ(PostTail("/bbs/wc/", 0), "/A /bbs/wc/ 0");
-  EXPECT_EQ(PostTail("/bbs/wc/", 11), "/A /bbs/wc/ 11");
 }
 
 TEST(ExchangeTest, LookupFailureTexts) {
