@@ -8,38 +8,13 @@
 #include "bulletin/page_frame.h"
 #include "bulletin/ranking.h"
 #include "bulletin/settings.h"
+#include "data/fatal_error.h"
 #include "dbase/dbase.h"
 #include "dos/files.h"
 #include "dos/strings.h"
 
 namespace tal {
 namespace {
-
-// The three kinds of fatal error and how each completes its line.
-enum class ErrorKind {
-  kPlain,  // the message alone
-  kFile,   // message + " - " + the file layer's text for its error number
-  kTable,  // message + " - " + the dBASE layer's text for the status
-};
-
-constexpr std::string_view kShareText = "Please run dos SHARE.EXE";
-
-std::string ErrorLine(ErrorKind kind, std::string_view message, int code) {
-  std::string line(message);
-  switch (kind) {
-    case ErrorKind::kPlain:
-      break;
-    case ErrorKind::kFile:
-      line += " - ";
-      line += ErrorText(code);
-      break;
-    case ErrorKind::kTable:
-      line += " - ";
-      line += code == kDbCannotLock ? std::string(kShareText) : TableErrorText(code);
-      break;
-  }
-  return line;
-}
 
 // The bulletin file: created empty, opened for reading and writing, its
 // pages gathered in memory and written out in one piece when it is closed
@@ -83,10 +58,10 @@ class Run {
   // The error exit: prints the line, then closes the table and the index
   // where they are open. A close that fails is reported once and not tried
   // again.
-  void Fail(ErrorKind kind, std::string_view message, int code);
+  void Fail(FailKind kind, std::string_view message, int code);
   // Reports a fatal error; the caller closes the tables once the walk's
   // locks are gone.
-  void Report(ErrorKind kind, std::string_view message, int code);
+  void Report(FailKind kind, std::string_view message, int code);
   void CloseTables();
 
   // Pre: the title is in the frame. Writes pages until P pages are written
@@ -106,30 +81,30 @@ class Run {
 void Run::Go() {
   std::string record;
   if (!ReadConfigRecord(request_.programDir, record)) {
-    Fail(ErrorKind::kFile, "Error reading configuration file", DosErrorCode());
+    Fail(FailKind::kSystem, "Error reading configuration file", DosErrorCode());
     return;
   }
   settings_ = SettingsFromRecord(record);
   if (FileExists(settings_.wildcatDir + "WILDCAT.EXE") == 0) {
-    Fail(ErrorKind::kPlain, "Tallivos configuration not set.", 0);
+    Fail(FailKind::kPlain, "Tallivos configuration not set.", 0);
     return;
   }
   std::string bbsName;
   if (!ReadBbsName(settings_.wildcatDir, bbsName)) {
-    Fail(ErrorKind::kFile, "[ " + settings_.wildcatDir + "MAKEWILD.DAT ] ", DosErrorCode());
+    Fail(FailKind::kSystem, "[ " + settings_.wildcatDir + "MAKEWILD.DAT ] ", DosErrorCode());
     return;
   }
   frame_.SetTitleField(TitleField(TitleText(bbsName, settings_.pages)));
 
   int status = TableOpen(table_, request_.programDir + "DROPUSER.DBF", settings_.openMode);
   if (status != kDbOk) {
-    Fail(ErrorKind::kTable, "Error opening [DROPUSER.DBF]", status);
+    Fail(FailKind::kTable, "Error opening [DROPUSER.DBF]", status);
     return;
   }
   status = IndexOpen(index_, request_.programDir + "DRPCOUNT.NDX", settings_.openMode);
   if (status != kDbOk) {
     // The message names the table although the index failed, as sysops know it.
-    Fail(ErrorKind::kTable, "Error updating [DRPCOUNT.DBF]", status);
+    Fail(FailKind::kTable, "Error updating [DRPCOUNT.DBF]", status);
     return;
   }
 
@@ -143,7 +118,7 @@ void Run::Go() {
     status = snapshot.HoldForReading(table_, &index_);
     if (status != kDbOk) {
       bulletin.Close();
-      Fail(ErrorKind::kTable, "Error reading [DROPUSER.DBF]", status);
+      Fail(FailKind::kTable, "Error reading [DROPUSER.DBF]", status);
       return;
     }
     std::int32_t recordNumber = 0;
@@ -169,7 +144,7 @@ void Run::WritePages(BulletinFile& bulletin, std::int32_t recordNumber) {
     do {
       const int status = RecordRead(table_, recordNumber, record);
       if (status != kDbOk) {
-        Report(ErrorKind::kTable, "Error reading [DROPUSER.DBF]", status);
+        Report(FailKind::kTable, "Error reading [DROPUSER.DBF]", status);
         return;
       }
       if (RecordQualifies(record, request_.today, settings_.window)) {
@@ -202,14 +177,14 @@ void Run::WriteNoDropsPage(BulletinFile& bulletin) {
   frame_.AppendPageText(bulletin.Pages());
 }
 
-void Run::Fail(ErrorKind kind, std::string_view message, int code) {
+void Run::Fail(FailKind kind, std::string_view message, int code) {
   Report(kind, message, code);
   CloseTables();
 }
 
-void Run::Report(ErrorKind kind, std::string_view message, int code) {
+void Run::Report(FailKind kind, std::string_view message, int code) {
   failed_ = true;
-  console_.line(ErrorLine(kind, message, code));
+  console_.line(FatalErrorText(kind, message, code));
 }
 
 void Run::CloseTables() {
@@ -219,14 +194,14 @@ void Run::CloseTables() {
       // Reported once; the handle is released without a further report when
       // the run object goes.
       failed_ = true;
-      console_.line(ErrorLine(ErrorKind::kTable, "Error updating [DROPUSER.DBF]", status));
+      console_.line(FatalErrorText(FailKind::kTable, "Error updating [DROPUSER.DBF]", status));
     }
   }
   if (index_.IsOpen()) {
     const int status = IndexClose(index_);
     if (status != kDbOk) {
       failed_ = true;
-      console_.line(ErrorLine(ErrorKind::kTable, "Error updating [DRPCOUNT.NDX]", status));
+      console_.line(FatalErrorText(FailKind::kTable, "Error updating [DRPCOUNT.NDX]", status));
     }
   }
 }

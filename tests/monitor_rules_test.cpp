@@ -180,16 +180,5 @@ TEST(MonitorRulesTest, MessageRequestLines) {
   EXPECT_EQ(MessageRequestLines(r), expected);
 }
 
-TEST(MonitorRulesTest, FailureTexts) {
-  EXPECT_EQ(FailureText(FailKind::kPlain, "Tallivos configuration not set.", 0),
-            "Tallivos configuration not set.");
-  EXPECT_EQ(FailureText(FailKind::kTable, "Error opening [DROPUSER.DBF]", kDbCannotLock),
-            "Error opening [DROPUSER.DBF] - Please run dos SHARE.EXE");
-  EXPECT_EQ(FailureText(FailKind::kTable, "Error opening [DROPUSR2.NDX]", kDbFileNotFound),
-            "Error opening [DROPUSR2.NDX] - " + TableErrorText(kDbFileNotFound));
-  SetDosError(kErrInputPastEnd);
-  EXPECT_EQ(FailureText(FailKind::kSystem, "[ACTIVITY.001]", 0), "[ACTIVITY.001] - Input past end");
-}
-
 }  // namespace
 }  // namespace tal
