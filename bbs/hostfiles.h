@@ -66,11 +66,6 @@ std::string MonitorLogName(std::string_view nodeText);
 // wildcatDir + "WCWORK/NODE" + node text.
 std::string WorkAreaPath(std::string_view wildcatDir, std::string_view nodeText);
 
-// Numeric value of a text the way the system reads numbers: leading blanks
-// skipped, then decimal digits up to the first other character; 0 when
-// there are none. Saturates instead of overflowing.
-long NumericValue(std::string_view text);
-
 // True when the 80-byte tail holds the carrier-drop line.
 bool TailShowsDrop(std::string_view tail);
 

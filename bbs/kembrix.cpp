@@ -45,16 +45,6 @@ bool IsRecordNumber(std::string_view field1) {
          std::all_of(field1.begin(), field1.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-long RecordNumberValue(std::string_view field1) {
-  constexpr long kCeiling = 1000000000L;
-  long value = 0;
-  for (char c : field1) {
-    if (c < '0' || c > '9') break;
-    value = std::min(kCeiling, value * 10 + (c - '0'));
-  }
-  return value;
-}
-
 bool ParseUserFields(std::string_view bytes, UserFields& out) {
   size_t pos = 0;
   for (int field = 1; field <= kUserFieldCount; ++field) {

@@ -68,10 +68,6 @@ inline constexpr const char* kUnreadableAnswerText = "[UNDETERMINE KEMBRIX ERROR
 // so nothing else may pass.
 bool IsRecordNumber(std::string_view field1);
 
-// Numeric value of a record number (digits only), saturating at a value
-// above every record number the system distinguishes.
-long RecordNumberValue(std::string_view field1);
-
 // The 62 lines of an answer, split as the monitor reads them: each line must
 // be shorter than kUserFieldLineLimit; a Ctrl-Z ending a line is dropped;
 // fewer than 62 lines fail, and so does a line feed inside a field. Lines

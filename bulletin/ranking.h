@@ -35,13 +35,6 @@ inline constexpr size_t kEntryNameAt = 7;
 
 inline constexpr int kBatchSize = 10;
 
-// Numeric value of a text as the system reads numbers: blanks anywhere are
-// ignored, then an optional sign, decimal digits and an optional fraction,
-// rounded to the nearest integer (halves away from zero); the number ends at
-// the first other character. An empty or non-numeric text gives 0. Values
-// saturate at the range of long.
-long TextValue(std::string_view text);
-
 // Whether a record is listed: not deleted, and today lies less than `window`
 // days after the last drop (today < day + window). A record shorter than the
 // layout is never listed.

@@ -19,12 +19,6 @@ constexpr size_t kResetDaysPos = 217, kResetDaysWidth = 3;
 // The page count is read over three characters although one digit is stored.
 constexpr size_t kPagesPos = 220, kPagesWidth = 3;
 
-std::string Field(const std::string& record, size_t pos, size_t width) {
-  std::string field = pos - 1 < record.size() ? record.substr(pos - 1, width) : std::string();
-  field.resize(width, ' ');
-  return field;
-}
-
 // Closes handle after a failed step without losing that step's error number.
 void CloseKeepingError(int handle) {
   const int code = DosErrorCode();
@@ -40,11 +34,11 @@ bool ReadConfigRecord(const std::string& programDir, std::string& record) {
 
 BulletinSettings SettingsFromRecord(const std::string& record) {
   BulletinSettings s;
-  s.wildcatDir = TrimBlanks(Field(record, kWildcatDirPos, kWildcatDirWidth));
-  s.openMode = Field(record, kNetworkModePos, 1) == "Y" ? kOpenShared : kOpenSingle;
-  s.bulletinPath = TrimBlanks(Field(record, kBulletinPathPos, kBulletinPathWidth));
-  s.window = TextValue(Field(record, kResetDaysPos, kResetDaysWidth));
-  s.pages = TextValue(Field(record, kPagesPos, kPagesWidth));
+  s.wildcatDir = TrimBlanks(TextAt(record, kWildcatDirPos - 1, kWildcatDirWidth));
+  s.openMode = TextAt(record, kNetworkModePos - 1, 1) == "Y" ? kOpenShared : kOpenSingle;
+  s.bulletinPath = TrimBlanks(TextAt(record, kBulletinPathPos - 1, kBulletinPathWidth));
+  s.window = RoundedNumericValue(TextAt(record, kResetDaysPos - 1, kResetDaysWidth));
+  s.pages = RoundedNumericValue(TextAt(record, kPagesPos - 1, kPagesWidth));
   return s;
 }
 

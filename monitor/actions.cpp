@@ -2,14 +2,12 @@
 
 #include <random>
 
-#include "bbs/hostfiles.h"
 #include "bbs/kembrix.h"
 #include "dbase/dbase.h"
 #include "dos/dates.h"
 #include "dos/files.h"
 #include "dos/strings.h"
 #include "dos/system.h"
-#include "monitor/drop_update.h"
 #include "monitor/notice.h"
 #include "monitor/run.h"
 
@@ -96,7 +94,7 @@ std::string ResolveFileName(const std::string& programDir, const std::string& na
 
 StepEnd ApplyActions(RunContext& run) {
   int count = run.drop.count;
-  std::string key = FitText(run.user.Get(kFieldProfile), kProfileKeyWidth);
+  std::string key = PadRight(run.user.Get(kFieldProfile), kProfileKeyWidth);
   std::string notConfigured = "Profile " + TrimBlanks(key) + " not configured";
 
   std::int32_t recordNumber = 0;
@@ -116,7 +114,7 @@ StepEnd ApplyActions(RunContext& run) {
   }
 
   ActionPlan plan = PlanFromRecord(record, count);
-  plan.messageMode = RecordNumberValue(run.user.Get(kFieldRecordNumber)) > kMaxDisplayFileNumber;
+  plan.messageMode = NumericValue(run.user.Get(kFieldRecordNumber)) > kMaxDisplayFileNumber;
 
   std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(SecondsSinceMidnight() + count));
   std::uniform_real_distribution<double> uniform(0.0, 1.0);

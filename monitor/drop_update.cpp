@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "bbs/hostfiles.h"
 #include "dbase/dbase.h"
 #include "dos/dates.h"
+#include "dos/strings.h"
 #include "monitor/run.h"
 
 namespace tal {
@@ -16,18 +16,6 @@ std::string OrdinalText(int n) {
   if (!teen && last == 2) return "'nd times the user drop carrier";
   if (!teen && last == 3) return "'rd times the user drop carrier";
   return "'th times the user drop carrier";
-}
-
-std::string FitText(std::string_view text, size_t width) {
-  std::string out(text.substr(0, width));
-  out.resize(width, ' ');
-  return out;
-}
-
-std::string RightAligned(long value, size_t width) {
-  std::string digits = std::to_string(value);
-  if (digits.size() >= width) return digits;
-  return std::string(width - digits.size(), ' ') + digits;
 }
 
 namespace {
@@ -77,7 +65,7 @@ StepEnd UpdateDropRecord(RunContext& run) {
   status = lock.Hold(run.dropTable, &run.dropNames, &run.dropCounts);
   if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error updating [DROPUSER.DBF]", status);
 
-  std::string key = FitText(run.callerName, kDropNameWidth);
+  std::string key = PadRight(run.callerName, kDropNameWidth);
   std::int32_t recordNumber = 0;
   bool found = IndexLocate(run.dropNames, key, kLocateExact, recordNumber) == kDbOk;
 

@@ -38,11 +38,6 @@ inline constexpr int kMaxDrops = 99;
 // Text appended to "      This is the " + n for the n-th drop.
 std::string OrdinalText(int n);
 
-// text blank-padded and cut to width.
-std::string FitText(std::string_view text, size_t width);
-// value right-aligned in width characters.
-std::string RightAligned(long value, size_t width);
-
 // The count after this drop and the run log lines that describe it, for a
 // known caller (previous count, day of the previous drop).
 struct CountStep {

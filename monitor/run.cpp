@@ -30,8 +30,8 @@ bool LoadConfiguration(RunContext& run) {
   run.messageConference = config.messageConference;
   run.sysopRef = TrimBlanks(config.sysopRef);
   run.bulletinPath = TrimBlanks(config.bulletinPath);
-  run.resetDays = ConfigNumber(config.resetDays);
-  run.bulletinPages = ConfigNumber(config.bulletinPages);
+  run.resetDays = NumericValue(config.resetDays);
+  run.bulletinPages = static_cast<int>(NumericValue(config.bulletinPages));
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "data/config.h"
 #include "data/tables.h"
 #include "dbase/dbase.h"
+#include "dos/strings.h"
 
 namespace bulletin_fixture {
 namespace {
@@ -21,12 +22,6 @@ bool WriteBytes(const std::string& path, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
-std::string Padded(const std::string& s, size_t width) {
-  std::string out = s.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
 std::string Status(const char* what, int status) {
   return std::string(what) + ": " + tal::TableErrorText(status);
 }
@@ -36,8 +31,8 @@ std::string Status(const char* what, int status) {
 std::string DropRecord(const Drop& drop) {
   std::string day = std::to_string(drop.day);
   if (day.size() < 5) day.insert(0, 5 - day.size(), ' ');
-  return std::string(drop.deleted ? "*" : " ") + Padded(drop.name, 25) + day.substr(0, 5) +
-         Padded(drop.count, 2);
+  return std::string(drop.deleted ? "*" : " ") + tal::PadRight(drop.name, 25) + day.substr(0, 5) +
+         tal::PadRight(drop.count, 2);
 }
 
 std::string BulletinPath(const std::string& wildcatDir, const Board& board) {
@@ -60,8 +55,8 @@ bool WriteBoard(const std::string& programDir, const std::string& wildcatDir, co
   config.networkMode = board.network ? "Y" : "N";
   config.bulletinPath = BulletinPath(wildcatDir, board);
   std::string block = tal::ComposeConfig(config);
-  block.replace(tal::kConfigResetDaysOffset, 3, Padded(board.resetDays, 3));
-  block.replace(tal::kConfigBulletinPagesOffset, 3, Padded(board.pagesField, 3));
+  block.replace(tal::kConfigResetDaysOffset, 3, tal::PadRight(board.resetDays, 3));
+  block.replace(tal::kConfigBulletinPagesOffset, 3, tal::PadRight(board.pagesField, 3));
   tal::ScrambleConfig(block);
   if (!WriteBytes(programDir + tal::kConfigFileName, block)) {
     problem = "cannot write the configuration";
@@ -87,10 +82,10 @@ bool AddDrops(const std::string& programDir, const std::vector<Drop>& drops, std
     std::int32_t number = 0;
     status = tal::RecordWrite(table, number, DropRecord(drop));
     if (status != 0) return problem = Status("record write", status), false;
-    const std::string name = Padded(drop.name, 25);
+    const std::string name = tal::PadRight(drop.name, 25);
     status = tal::IndexAddKey(byName, name, number);
     if (status != 0) return problem = Status("name key", status), false;
-    status = tal::IndexAddKey(byCount, Padded(drop.count, 2) + name, number);
+    status = tal::IndexAddKey(byCount, tal::PadRight(drop.count, 2) + name, number);
     if (status != 0) return problem = Status("count key", status), false;
   }
   if ((status = tal::IndexClose(byCount)) != 0 || (status = tal::IndexClose(byName)) != 0 ||

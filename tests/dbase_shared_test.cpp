@@ -76,7 +76,7 @@ std::string Work(const std::string& dir, int worker) {
     if (action < 6) {
       char name[32];
       std::snprintf(name, sizeof name, "W%d CALLER %03d", worker, round);
-      const std::string record = " " + dbtest::Pad(name, 25) + "16000" + "01";
+      const std::string record = " " + tal::PadRight(name, 25) + "16000" + "01";
       std::int32_t number = 0;
       if (int rc = RecordWrite(table, number, record); rc != kDbOk) return "append: " + TableErrorText(rc);
       if (int rc = IndexAddKey(byCount, Count(record) + Name(record), number); rc != kDbOk) {

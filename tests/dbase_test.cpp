@@ -26,7 +26,7 @@ std::string MakeDropUserTable(const testkit::TempDir& dir, const std::string& na
 std::string DropRecord(const std::string& name, int day, const std::string& count) {
   char dayText[8];
   std::snprintf(dayText, sizeof dayText, "%5d", day);
-  return " " + dbtest::Pad(name, 25) + dayText + count;
+  return " " + tal::PadRight(name, 25) + dayText + count;
 }
 
 TEST(Table, OpenFailuresAreStatuses) {
@@ -157,7 +157,7 @@ class IndexMoves : public ::testing::Test {
     for (int i = 0; i < 40; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "USER %02d", i);
-      names_.push_back(dbtest::Pad(name, 25));
+      names_.push_back(tal::PadRight(name, 25));
       ASSERT_EQ(IndexAddKey(index_, name, 100 + i), kDbOk);
     }
   }

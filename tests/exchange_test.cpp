@@ -47,9 +47,6 @@ TEST(ExchangeTest, RecordNumberMustBeDigitsOnly) {
       {"-5", false},     {"1 2", false},    {"../../x", false},   {"12/..", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsRecordNumber(c.field), c.ok) << c.field;
-  EXPECT_EQ(RecordNumberValue("9999"), 9999);
-  EXPECT_EQ(RecordNumberValue("00010000"), 10000);
-  EXPECT_GT(RecordNumberValue("99999999999999999999"), 9999);
 }
 
 TEST(ExchangeTest, ParsesSixtyTwoTrimmedFields) {

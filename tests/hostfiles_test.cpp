@@ -47,17 +47,6 @@ TEST(HostFilesTest, NodeNames) {
   }
 }
 
-TEST(HostFilesTest, NumericValue) {
-  struct Case {
-    std::string text;
-    long value;
-  } cases[] = {
-      {"12", 12}, {"  7", 7}, {"   ", 0}, {"", 0},     {"1   ", 1},  {"12ab", 12},
-      {"ab", 0},  {"-3", -3}, {" 9 0", 90}, {"00005", 5}, {"99999999999999", 1000000000},
-  };
-  for (const Case& c : cases) EXPECT_EQ(NumericValue(c.text), c.value) << "'" << c.text << "'";
-}
-
 TEST(HostFilesTest, TailScan) {
   EXPECT_TRUE(TailShowsDrop("14:00 Off by DROPPING CARRIER.\r\n"));
   EXPECT_FALSE(TailShowsDrop("14:00 Off by dropping carrier.\r\n"));

@@ -17,6 +17,7 @@
 #include "data/config.h"
 #include "dbase/dbase.h"
 #include "dos/dates.h"
+#include "dos/strings.h"
 #include "tests/testkit/testkit.h"
 #include "tools/simbbs/simbbs.h"
 
@@ -42,17 +43,7 @@ struct Entry {
 
 inline std::vector<std::string> Lines(std::vector<std::string> lines) { return lines; }
 
-inline std::string Fit(const std::string& text, size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
-inline std::string Right(const std::string& text, size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
-inline std::string Day5(int day) { return Right(std::to_string(day), 5); }
+inline std::string Day5(int day) { return RightAligned(day, 5); }
 inline int Today() { return DateToNum(DateText()); }
 
 inline std::vector<std::string> SplitCrLf(const std::string& text) {
@@ -159,10 +150,10 @@ class MonitorFixture : public testing::Test {
                   const std::map<int, Entry>& entries) {
     char thresholds[8];
     std::snprintf(thresholds, sizeof thresholds, "%02d%02d", deleteAt, disableAt);
-    std::string record = " " + Fit(name, 10) + thresholds;
+    std::string record = " " + PadRight(name, 10) + thresholds;
     record.resize(3381, ' ');
     for (const auto& [drop, e] : entries) {
-      std::string entry = Fit(e.header, 8) + Fit(e.comment, 8) + Fit(e.message, 8) + Fit(e.profile, 10);
+      std::string entry = PadRight(e.header, 8) + PadRight(e.comment, 8) + PadRight(e.message, 8) + PadRight(e.profile, 10);
       record.replace(15 + static_cast<size_t>(drop - 1) * 34, 34, entry);
     }
     Table table;
@@ -171,10 +162,10 @@ class MonitorFixture : public testing::Test {
     ASSERT_EQ(table.RecordLength(), 3381);
     ASSERT_EQ(IndexOpen(index, prog() + "TALLIVOS.NDX", kOpenSingle), 0);
     std::int32_t number = 0;
-    if (IndexLocate(index, Fit(name, 10), kLocateExact, number) != 0) number = 0;
+    if (IndexLocate(index, PadRight(name, 10), kLocateExact, number) != 0) number = 0;
     ASSERT_EQ(RecordWrite(table, number, record), 0);
-    if (IndexLocate(index, Fit(name, 10), kLocateExact, number) != 0) {
-      ASSERT_EQ(IndexAddKey(index, Fit(name, 10), number), 0);
+    if (IndexLocate(index, PadRight(name, 10), kLocateExact, number) != 0) {
+      ASSERT_EQ(IndexAddKey(index, PadRight(name, 10), number), 0);
     }
     ASSERT_EQ(IndexClose(index), 0);
     ASSERT_EQ(TableClose(table, kCloseStrict), 0);
@@ -198,7 +189,7 @@ class MonitorFixture : public testing::Test {
   void AddDropRecord(const std::string& name, int day, int count) {
     char two[4];
     std::snprintf(two, sizeof two, "%02d", count);
-    AddDropRecordRaw(" " + Fit(name, 25) + Day5(day) + two);
+    AddDropRecordRaw(" " + PadRight(name, 25) + Day5(day) + two);
   }
 
   static Keys ScanIndex(const std::string& path) {

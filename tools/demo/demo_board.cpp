@@ -7,6 +7,7 @@
 
 #include "data/config.h"
 #include "dbase/dbase.h"
+#include "dos/strings.h"
 
 namespace tal::demo {
 namespace {
@@ -24,12 +25,6 @@ constexpr size_t kProfileWidth = 10;
 constexpr size_t kEntryStart = 15;  // 0-based offset of drop 1's entry
 constexpr size_t kEntryWidth = 34;
 constexpr size_t kRecordLength = 1 + 10 + 2 + 2 + 99 * kEntryWidth;
-
-std::string Fit(const std::string& text, size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
 
 std::string TwoDigits(int n) {
   char buf[8];
@@ -51,13 +46,13 @@ bool WriteText(const std::string& path, const std::vector<std::string>& lines) {
 }  // namespace
 
 std::string ProfileRecord(const Profile& profile) {
-  std::string record = " " + Fit(profile.name, kProfileWidth) + TwoDigits(profile.deleteAt) +
+  std::string record = " " + PadRight(profile.name, kProfileWidth) + TwoDigits(profile.deleteAt) +
                        TwoDigits(profile.disableAt);
   record.resize(kRecordLength, ' ');
   for (const DropAction& a : profile.actions) {
     if (a.drop < 1 || a.drop > 99) continue;
     const std::string entry =
-        Fit(a.header, 8) + Fit(a.comment, 8) + Fit(a.message, 8) + Fit(a.newProfile, 10);
+        PadRight(a.header, 8) + PadRight(a.comment, 8) + PadRight(a.message, 8) + PadRight(a.newProfile, 10);
     record.replace(kEntryStart + static_cast<size_t>(a.drop - 1) * kEntryWidth, kEntryWidth, entry);
   }
   return record;
@@ -73,7 +68,7 @@ bool AddProfiles(const std::string& programDir, const std::vector<Profile>& prof
     if (status != kDbOk) break;
     std::int32_t number = 0;
     status = RecordWrite(table, number, ProfileRecord(p));
-    if (status == kDbOk) status = IndexAddKey(index, Fit(p.name, kProfileWidth), number);
+    if (status == kDbOk) status = IndexAddKey(index, PadRight(p.name, kProfileWidth), number);
   }
   if (status == kDbOk) status = IndexClose(index);
   if (status == kDbOk) status = TableClose(table, kCloseStrict);
@@ -90,7 +85,7 @@ bool WriteBoardConfig(const std::string& programDir, const BoardSettings& settin
   if (!settings.viewerPath.empty()) config.viewerPath = settings.viewerPath;
   config.bulletinPages = BulletinPagesField(std::to_string(settings.pages));
   config.resetDays = ResetDaysField(settings.resetDays);
-  config.sysopRef = Fit(settings.sysopRef, kConfigSysopRefWidth);
+  config.sysopRef = PadRight(settings.sysopRef, kConfigSysopRefWidth);
   const std::string dir = config.bulletinPath.substr(0, config.bulletinPath.rfind('/') + 1);
   if (!dir.empty()) mkdir(dir.c_str(), 0755);
   if (!WriteConfig(programDir, config)) {
