@@ -73,6 +73,7 @@ bool ReadMakeWild(const std::string& wildcatDir, MakeWildInfo& out) {
   std::string first = LengthPrefixedText(head, kSysopFirstNameOffset, kSysopFirstNameCapacity);
   std::string last = LengthPrefixedText(head, kSysopLastNameOffset, kSysopLastNameCapacity);
   out.sysopName = first + " " + last;
+  out.bbsName = LengthPrefixedText(head, kBbsNameOffset, kBbsNameCapacity);
   // The node-information directory is not examined: a failure leaves it
   // empty, and the NODEINFO.DAT read reports the problem.
   std::string dirBlock;

@@ -11,6 +11,7 @@
 // | 0      | 95          | first block, read in one go                      |
 // | 6      | 1 + text    | sysop first name (the next field starts at 22)   |
 // | 22     | 1 + text    | sysop last name, within the first 95 bytes       |
+// | 64     | 1 + text    | BBS name, within the first 95 bytes (30 at most) |
 // | 231    | 1 + 66      | directory of NODEINFO.DAT, ends in the separator |
 //
 // NODEINFO.DAT (the callers on the nodes)
@@ -40,6 +41,8 @@ inline constexpr size_t kSysopFirstNameOffset = 6;
 inline constexpr size_t kSysopFirstNameCapacity = 15;  // up to offset 22
 inline constexpr size_t kSysopLastNameOffset = 22;
 inline constexpr size_t kSysopLastNameCapacity = 72;   // within the 95 bytes
+inline constexpr size_t kBbsNameOffset = 64;
+inline constexpr size_t kBbsNameCapacity = 30;         // within the 95 bytes
 inline constexpr long kNodeInfoDirOffset = 231;
 inline constexpr long kNodeInfoDirBlock = 67;
 
@@ -71,6 +74,7 @@ bool TailShowsDrop(std::string_view tail);
 
 struct MakeWildInfo {
   std::string sysopName;    // first name + " " + last name
+  std::string bbsName;      // the bulletin's title
   std::string nodeInfoDir;  // "" when the block at 231 cannot be read
 };
 

@@ -5,9 +5,11 @@
 #include <span>
 #include <string>
 
+#include "bbs/hostfiles.h"
 #include "bulletin/page_frame.h"
 #include "bulletin/ranking.h"
 #include "bulletin/settings.h"
+#include "data/config.h"
 #include "data/fatal_error.h"
 #include "dbase/dbase.h"
 #include "dos/files.h"
@@ -80,7 +82,7 @@ class Run {
 
 void Run::Go() {
   std::string record;
-  if (!ReadConfigRecord(request_.programDir, record)) {
+  if (!ReadConfigBlock(request_.programDir, record)) {
     Fail(FailKind::kSystem, "Error reading configuration file", DosErrorCode());
     return;
   }
@@ -89,12 +91,12 @@ void Run::Go() {
     Fail(FailKind::kPlain, "Tallivos configuration not set.", 0);
     return;
   }
-  std::string bbsName;
-  if (!ReadBbsName(settings_.wildcatDir, bbsName)) {
+  MakeWildInfo host;
+  if (!ReadMakeWild(settings_.wildcatDir, host)) {
     Fail(FailKind::kSystem, "[ " + settings_.wildcatDir + "MAKEWILD.DAT ] ", DosErrorCode());
     return;
   }
-  frame_.SetTitleField(TitleField(TitleText(bbsName, settings_.pages)));
+  frame_.SetTitleField(TitleField(TitleText(host.bbsName, settings_.pages)));
 
   int status = TableOpen(table_, request_.programDir + "DROPUSER.DBF", settings_.openMode);
   if (status != kDbOk) {

@@ -95,7 +95,15 @@ TEST(HostFilesTest, MakeWildAndNodeInfo) {
   MakeWildInfo info;
   ASSERT_TRUE(ReadMakeWild(dir.path(), info));
   EXPECT_EQ(info.sysopName, "Morgan Reyes");
+  EXPECT_EQ(info.bbsName, "Harbor Lights");
   EXPECT_EQ(info.nodeInfoDir, dir.path() + "NODES/");
+
+  // The BBS name ends with the 95-byte head, whatever its length byte says.
+  Put(makewild, 64, Counted(std::string(40, 'N')));
+  ASSERT_TRUE(testkit::WriteFile(dir / "MAKEWILD.DAT", makewild));
+  ASSERT_TRUE(ReadMakeWild(dir.path(), info));
+  EXPECT_EQ(info.bbsName, std::string(30, 'N'));
+  Put(makewild, 64, Counted("Harbor Lights") + std::string(27, '\0'));
 
   // A file that ends before offset 231: the directory is empty, no error.
   ASSERT_TRUE(testkit::WriteFile(dir / "MAKEWILD.DAT", makewild.substr(0, 95)));
