@@ -87,6 +87,10 @@ bool ReadMakeWild(const std::string& wildcatDir, MakeWildInfo& out);
 bool ReadNodeCaller(const std::string& nodeInfoDir, long node, std::string& caller);
 
 // Reads the display-file directory of conference c from CONFDESC.DAT.
+// Unlike the readers above it names the step that failed, because the
+// monitor's message does ("Error opening", "Error reading" or "Error
+// closing [CONFDESC.DAT]"); as with them the layer's error number is left
+// set for the text after the message. A negative c fails at the read.
 enum class ConfReadStep { kDone, kOpen, kRead, kClose };
 ConfReadStep ReadConferenceDir(const std::string& wildcatDir, long conference, std::string& dir);
 

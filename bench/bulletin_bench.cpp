@@ -66,8 +66,9 @@ class Boards {
     config.networkMode = shared ? "Y" : "N";
     tal::WriteConfig(program, config);
 
-    std::string problem;
-    tal::tables::WriteDelivered(program, problem);
+    std::string file;
+    int status = 0;
+    tal::tables::WriteDelivered(program, file, status);
     tal::Table table;
     tal::Index byCount;
     tal::TableOpen(table, program + "DROPUSER.DBF", 0);

@@ -79,8 +79,9 @@ class Boards {
     Write(b.prog + "TALBOARD", "#!/bin/sh\n", true);
     tal::ConfigRecord config = tal::MakeDefaultConfig(b.wc);
     tal::WriteConfig(b.prog, config);
-    std::string problem;
-    tal::tables::WriteDelivered(b.prog, problem);
+    std::string file;
+    int status = 0;
+    tal::tables::WriteDelivered(b.prog, file, status);
     AddProfile(b.prog);
     FillDropTable(b.prog, callers);
     // The table's pages go to disk now rather than during the measured runs.

@@ -37,8 +37,9 @@ std::vector<dbf::Field> NodeMarkFields();
 // The names of the delivered files, in the order WriteDelivered writes them.
 std::vector<std::string> DeliveredFileNames();
 
-// Writes every delivered file into dir (which ends in "/"). Returns a layer
-// status; what went wrong goes to problem.
-int WriteDelivered(const std::string& dir, std::string& problem);
+// Writes every delivered file into dir (which ends in "/"). False when a
+// step fails, with the file it failed on in file and the table layer's
+// status in status.
+bool WriteDelivered(const std::string& dir, std::string& file, int& status);
 
 }  // namespace tal::tables

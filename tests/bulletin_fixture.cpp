@@ -66,7 +66,11 @@ bool WriteBoard(const std::string& programDir, const std::string& wildcatDir, co
 }
 
 bool WriteEmptyTables(const std::string& programDir, std::string& problem) {
-  return tal::tables::WriteDelivered(programDir, problem) == tal::kDbOk;
+  std::string file;
+  int status = tal::kDbOk;
+  if (tal::tables::WriteDelivered(programDir, file, status)) return true;
+  problem = Status(file.c_str(), status);
+  return false;
 }
 
 bool AddDrops(const std::string& programDir, const std::vector<Drop>& drops, std::string& problem) {

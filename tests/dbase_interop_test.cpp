@@ -92,8 +92,9 @@ TEST(Interop, TablesWrittenByTheLayerReadByPerlAndPython) {
 
 TEST(Interop, DeliveredFilesReadByPerl) {
   testkit::TempDir dir;
-  std::string problem;
-  ASSERT_EQ(tables::WriteDelivered(dir.path(), problem), kDbOk) << problem;
+  std::string file;
+  int status = kDbOk;
+  ASSERT_TRUE(tables::WriteDelivered(dir.path(), file, status)) << file << ": " << TableErrorText(status);
   std::vector<std::string> profile = Perl({kInterop + "read_dbf.pl", dir / "TALLIVOS.DBF"});
   ASSERT_EQ(profile.size(), 1u);
   EXPECT_EQ(profile[0].substr(0, profile[0].find('\t')).substr(0, 41),

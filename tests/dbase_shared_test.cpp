@@ -125,8 +125,9 @@ std::string Work(const std::string& dir, int worker) {
 
 TEST(SharedMode, EightProcessesKeepTableAndIndexesInStep) {
   testkit::TempDir dir;
-  std::string problem;
-  ASSERT_EQ(tables::WriteDelivered(dir.path(), problem), kDbOk) << problem;
+  std::string file;
+  int status = kDbOk;
+  ASSERT_TRUE(tables::WriteDelivered(dir.path(), file, status)) << file << ": " << TableErrorText(status);
 
   std::vector<pid_t> children;
   for (int worker = 0; worker < kProcesses; ++worker) {

@@ -126,8 +126,9 @@ TEST(Table, CloseLevelsOnAFailingDisk) {
 
 TEST(Table, EveryDeliveredNodeMarkCanBeStoredAndNodeZeroAppends) {
   testkit::TempDir dir;
-  std::string problem;
-  ASSERT_EQ(tables::WriteDelivered(dir.path(), problem), kDbOk) << problem;
+  std::string file;
+  int status = kDbOk;
+  ASSERT_TRUE(tables::WriteDelivered(dir.path(), file, status)) << file << ": " << TableErrorText(status);
   Table table;
   ASSERT_EQ(TableOpen(table, dir / "NODEMARK.DBF", kOpenSingle), kDbOk);
   ASSERT_EQ(table.RecordCount(), 999);
