@@ -138,6 +138,7 @@ void Run::WritePages(BulletinFile& bulletin, std::int32_t recordNumber) {
   long rank = 0;
   // One record and ten entries, their storage reused from page to page.
   std::string record;
+  DropRecord drop;
   std::array<std::string, kBatchSize> batch;
   for (long page = 1; page <= settings_.pages; ++page) {
     frame_.BlankRows();
@@ -149,8 +150,8 @@ void Run::WritePages(BulletinFile& bulletin, std::int32_t recordNumber) {
         Report(FailKind::kTable, "Error reading [DROPUSER.DBF]", status);
         return;
       }
-      if (RecordQualifies(record, request_.today, settings_.window)) {
-        FillBatchEntry(record, batch[filled++]);
+      if (DropRecord::Parse(record, drop) && Listed(drop, request_.today, settings_.window)) {
+        FillBatchEntry(drop, batch[filled++]);
       }
       moveStatus = IndexLocate(index_, "", kLocatePrevious, recordNumber);
     } while (filled < batch.size() && moveStatus == kDbOk);
@@ -165,8 +166,8 @@ void Run::WritePages(BulletinFile& bulletin, std::int32_t recordNumber) {
       ++rank;
       const std::string_view entry = entries[i];
       frame_.SetRowField(static_cast<int>(i) + 1,
-                         RowField(rank, entry.substr(kEntryCountAt, kRecordCountWidth),
-                                  entry.substr(kEntryNameAt, kRecordNameWidth),
+                         RowField(rank, entry.substr(kEntryCountAt, kDropCountWidth),
+                                  entry.substr(kEntryNameAt, kDropUserNameWidth),
                                   EntryDate(entry)));
     }
     frame_.AppendPageText(bulletin.Pages());

@@ -15,25 +15,31 @@ constexpr long kLastConvertibleDay = 31368;
 
 }  // namespace
 
-bool RecordQualifies(std::string_view record, long today, long window) {
-  if (record.size() < kDropRecordLength) return false;
-  if (record[0] == '*') return false;
-  const long day = RoundedNumericValue(record.substr(kRecordDayPos - 1, kRecordDayWidth));
+bool Listed(const DropRecord& drop, long today, long window) {
+  if (drop.Deleted()) return false;
+  const long day = RoundedNumericValue(drop.lastDrop);
   // Both terms are bounded well inside long: a day text has five characters
   // and the window three.
   return today < day + window;
 }
 
-void FillBatchEntry(std::string_view record, std::string& entry) {
-  entry.assign(record.substr(kRecordCountPos - 1, kRecordCountWidth));
-  entry += record.substr(kRecordDayPos - 1, kRecordDayWidth);
-  entry += record.substr(kRecordNamePos - 1, kRecordNameWidth);
+bool RecordQualifies(std::string_view record, long today, long window) {
+  DropRecord drop;
+  return DropRecord::Parse(record, drop) && Listed(drop, today, window);
+}
+
+void FillBatchEntry(const DropRecord& drop, std::string& entry) {
+  entry.assign(drop.dropCount);
+  entry += drop.lastDrop;
+  entry += drop.userName;
 }
 
 std::string BatchEntry(std::string_view record) {
+  DropRecord drop;
+  DropRecord::Parse(record, drop);
   std::string entry;
   entry.reserve(kEntryLength);
-  FillBatchEntry(record, entry);
+  FillBatchEntry(drop, entry);
   return entry;
 }
 
@@ -44,7 +50,7 @@ void SortBatch(std::span<std::string> batch) {
 }
 
 std::string EntryDate(std::string_view entry) {
-  const long day = RoundedNumericValue(entry.substr(kEntryDayAt, kRecordDayWidth));
+  const long day = RoundedNumericValue(entry.substr(kEntryDayAt, kDropLastDropWidth));
   if (day < kFirstConvertibleDay || day > kLastConvertibleDay) return std::string(10, '%');
   return NumToDate(static_cast<int>(day));
 }

@@ -2,21 +2,30 @@
 
 #include <cstdio>
 
+#include "data/records.h"
 #include "dbase/dbase.h"
 
 namespace tal::tables {
+namespace {
+
+constexpr int Width(std::size_t width) { return static_cast<int>(width); }
+
+}  // namespace
 
 std::vector<dbf::Field> DropUserFields() {
-  return {{"USERNAME", 'C', 25, 0}, {"LASTDROP", 'N', 5, 0}, {"DROPCTR", 'C', 2, 0}};
+  return {{"USERNAME", 'C', Width(kDropUserNameWidth), 0},
+          {"LASTDROP", 'N', Width(kDropLastDropWidth), 0},
+          {"DROPCTR", 'C', Width(kDropCountWidth), 0}};
 }
 
 std::vector<dbf::Field> ProfileFields() {
-  std::vector<dbf::Field> fields = {
-      {"PROFILE", 'C', 10, 0}, {"DELETEAT", 'C', 2, 0}, {"DISABLEAT", 'C', 2, 0}};
-  for (int drop = 1; drop <= 99; ++drop) {
+  std::vector<dbf::Field> fields = {{"PROFILE", 'C', Width(kProfileNameWidth), 0},
+                                    {"DELETEAT", 'C', Width(kProfileThresholdWidth), 0},
+                                    {"DISABLEAT", 'C', Width(kProfileThresholdWidth), 0}};
+  for (int drop = 1; drop <= kProfileDrops; ++drop) {
     char name[8];
     std::snprintf(name, sizeof name, "DROP%02d", drop);
-    fields.push_back({name, 'C', 34, 0});
+    fields.push_back({name, 'C', Width(kActionEntryWidth), 0});
   }
   return fields;
 }
@@ -30,9 +39,12 @@ std::vector<std::string> DeliveredFileNames() {
 
 namespace {
 
-int MakeIndex(const std::string& path, const char* expression, int keyLength) {
+int MakeIndex(const std::string& path, const char* expression, std::size_t keyLength) {
   Index index;
-  if (int rc = IndexOpen(index, path, expression, keyLength, kOpenSingle + 6); rc != kDbOk) return rc;
+  if (int rc = IndexOpen(index, path, expression, static_cast<int>(keyLength), kOpenSingle + 6);
+      rc != kDbOk) {
+    return rc;
+  }
   return IndexClose(index);
 }
 
@@ -48,7 +60,8 @@ bool WriteDelivered(const std::string& dir, std::string& file, int& status) {
   };
   const std::vector<dbf::Field> dropUser = DropUserFields();
   if (!step("TALLIVOS.DBF", dbf::CreateTable(dir + "TALLIVOS.DBF", ProfileFields())) ||
-      !step("TALLIVOS.NDX", MakeIndex(dir + "TALLIVOS.NDX", kProfileExpression, kProfileKeyLength)) ||
+      !step("TALLIVOS.NDX",
+            MakeIndex(dir + "TALLIVOS.NDX", kProfileIndexExpression, kProfileKeyLength)) ||
       !step("NODEMARK.DBF", dbf::CreateTable(dir + "NODEMARK.DBF", NodeMarkFields()))) {
     return false;
   }
@@ -69,9 +82,9 @@ bool WriteDelivered(const std::string& dir, std::string& file, int& status) {
   return step("DROPUSER.ORG", dbf::CreateTable(dir + "DROPUSER.ORG", dropUser)) &&
          step("DROPUSER.DBF", dbf::CreateTable(dir + "DROPUSER.DBF", dropUser)) &&
          step("DROPUSER.NDX",
-              MakeIndex(dir + "DROPUSER.NDX", kDropUserNameExpression, kDropUserNameKeyLength)) &&
+              MakeIndex(dir + "DROPUSER.NDX", kDropNameIndexExpression, kDropNameKeyLength)) &&
          step("DRPCOUNT.NDX",
-              MakeIndex(dir + "DRPCOUNT.NDX", kDropCountExpression, kDropCountKeyLength));
+              MakeIndex(dir + "DRPCOUNT.NDX", kDropCountIndexExpression, kDropCountKeyLength));
 }
 
 }  // namespace tal::tables

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "data/config.h"
+#include "data/records.h"
 #include "data/tables.h"
 #include "dbase/dbase.h"
 #include "dos/strings.h"
@@ -26,14 +27,18 @@ std::string Status(const char* what, int status) {
   return std::string(what) + ": " + tal::TableErrorText(status);
 }
 
+tal::DropRecord RecordOf(const Drop& drop) {
+  tal::DropRecord record;
+  record.flag = drop.deleted ? tal::kDeletedFlag : tal::kLiveFlag;
+  record.userName = drop.name;
+  record.lastDrop = tal::DropRecord::LastDropField(drop.day);
+  record.dropCount = drop.count;
+  return record;
+}
+
 }  // namespace
 
-std::string DropRecord(const Drop& drop) {
-  std::string day = std::to_string(drop.day);
-  if (day.size() < 5) day.insert(0, 5 - day.size(), ' ');
-  return std::string(drop.deleted ? "*" : " ") + tal::PadRight(drop.name, 25) + day.substr(0, 5) +
-         tal::PadRight(drop.count, 2);
-}
+std::string DropRecord(const Drop& drop) { return RecordOf(drop).Compose(); }
 
 std::string BulletinPath(const std::string& wildcatDir, const Board& board) {
   return wildcatDir + "BULLET/" + board.bulletinName;
@@ -84,12 +89,12 @@ bool AddDrops(const std::string& programDir, const std::vector<Drop>& drops, std
   if (status != 0) return problem = Status("DRPCOUNT.NDX", status), false;
   for (const Drop& drop : drops) {
     std::int32_t number = 0;
-    status = tal::RecordWrite(table, number, DropRecord(drop));
+    const tal::DropRecord record = RecordOf(drop);
+    status = tal::RecordWrite(table, number, record.Compose());
     if (status != 0) return problem = Status("record write", status), false;
-    const std::string name = tal::PadRight(drop.name, 25);
-    status = tal::IndexAddKey(byName, name, number);
+    status = tal::IndexAddKey(byName, record.NameKey(), number);
     if (status != 0) return problem = Status("name key", status), false;
-    status = tal::IndexAddKey(byCount, tal::PadRight(drop.count, 2) + name, number);
+    status = tal::IndexAddKey(byCount, record.CountKey(), number);
     if (status != 0) return problem = Status("count key", status), false;
   }
   if ((status = tal::IndexClose(byCount)) != 0 || (status = tal::IndexClose(byName)) != 0 ||

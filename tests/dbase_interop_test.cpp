@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/records.h"
 #include "data/tables.h"
 #include "dbase/bytes.h"
 #include "dbase/dbf.h"
@@ -51,7 +52,7 @@ std::vector<std::string> Python(const std::vector<std::string>& args) {
 
 std::string DropRecord(char flag, const std::string& name, const std::string& day,
                        const std::string& count) {
-  return std::string(1, flag) + tal::PadRight(name, 25) + day + count;
+  return tal::DropRecord{flag, name, day, count}.Compose();
 }
 
 TEST(Interop, TablesWrittenByTheLayerReadByPerlAndPython) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/records.h"
 #include "data/tables.h"
 #include "dbase/dbf.h"
 #include "dbase/dbfile.h"
@@ -24,9 +25,7 @@ std::string MakeDropUserTable(const testkit::TempDir& dir, const std::string& na
 }
 
 std::string DropRecord(const std::string& name, int day, const std::string& count) {
-  char dayText[8];
-  std::snprintf(dayText, sizeof dayText, "%5d", day);
-  return " " + tal::PadRight(name, 25) + dayText + count;
+  return tal::DropRecord{' ', name, tal::DropRecord::LastDropField(day), count}.Compose();
 }
 
 TEST(Table, OpenFailuresAreStatuses) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "data/records.h"
 #include "dbase/dbase.h"
 #include "dos/files.h"
 #include "monitor/actions.h"
