@@ -30,26 +30,6 @@ std::string WorkAreaPath(std::string_view wildcatDir, std::string_view nodeText)
   return std::string(wildcatDir) + "WCWORK/NODE" + std::string(nodeText);
 }
 
-long NumericValue(std::string_view text) {
-  constexpr long kCeiling = 1000000000L;
-  size_t i = 0;
-  auto skipBlanks = [&] {
-    while (i < text.size() && text[i] == ' ') ++i;
-  };
-  skipBlanks();
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  long value = 0;
-  for (skipBlanks(); i < text.size() && text[i] >= '0' && text[i] <= '9'; skipBlanks()) {
-    value = std::min(kCeiling, value * 10 + (text[i] - '0'));
-    ++i;
-  }
-  return negative ? -value : value;
-}
-
 bool TailShowsDrop(std::string_view tail) {
   return tail.find(kDropLine) != std::string_view::npos;
 }
@@ -79,6 +59,7 @@ bool ReadMakeWild(const std::string& wildcatDir, MakeWildInfo& out) {
   std::string first = LengthPrefixedText(head, kSysopFirstNameOffset, kSysopFirstNameCapacity);
   std::string last = LengthPrefixedText(head, kSysopLastNameOffset, kSysopLastNameCapacity);
   out.sysopName = first + " " + last;
+  out.bbsName = LengthPrefixedText(head, kBbsNameOffset, kBbsNameCapacity);
   // The node-information directory is not examined: a failure leaves it
   // empty, and the NODEINFO.DAT read reports the problem.
   std::string dirBlock;

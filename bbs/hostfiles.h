@@ -11,6 +11,7 @@
 // | 0      | 95          | first block, read in one go                      |
 // | 6      | 1 + text    | sysop first name (the next field starts at 22)   |
 // | 22     | 1 + text    | sysop last name, within the first 95 bytes       |
+// | 64     | 1 + text    | BBS name, within the first 95 bytes (30 at most) |
 // | 231    | 1 + 66      | directory of NODEINFO.DAT, ends in the separator |
 //
 // NODEINFO.DAT (the callers on the nodes)
@@ -40,6 +41,8 @@ inline constexpr size_t kSysopFirstNameOffset = 6;
 inline constexpr size_t kSysopFirstNameCapacity = 15;  // up to offset 22
 inline constexpr size_t kSysopLastNameOffset = 22;
 inline constexpr size_t kSysopLastNameCapacity = 72;   // within the 95 bytes
+inline constexpr size_t kBbsNameOffset = 64;
+inline constexpr size_t kBbsNameCapacity = 30;         // within the 95 bytes
 inline constexpr long kNodeInfoDirOffset = 231;
 inline constexpr long kNodeInfoDirBlock = 67;
 
@@ -66,16 +69,12 @@ std::string MonitorLogName(std::string_view nodeText);
 // wildcatDir + "WCWORK/NODE" + node text.
 std::string WorkAreaPath(std::string_view wildcatDir, std::string_view nodeText);
 
-// Numeric value of a text the way the system reads numbers: leading blanks
-// skipped, then decimal digits up to the first other character; 0 when
-// there are none. Saturates instead of overflowing.
-long NumericValue(std::string_view text);
-
 // True when the 80-byte tail holds the carrier-drop line.
 bool TailShowsDrop(std::string_view tail);
 
 struct MakeWildInfo {
   std::string sysopName;    // first name + " " + last name
+  std::string bbsName;      // the bulletin's title
   std::string nodeInfoDir;  // "" when the block at 231 cannot be read
 };
 
@@ -88,6 +87,10 @@ bool ReadMakeWild(const std::string& wildcatDir, MakeWildInfo& out);
 bool ReadNodeCaller(const std::string& nodeInfoDir, long node, std::string& caller);
 
 // Reads the display-file directory of conference c from CONFDESC.DAT.
+// Unlike the readers above it names the step that failed, because the
+// monitor's message does ("Error opening", "Error reading" or "Error
+// closing [CONFDESC.DAT]"); as with them the layer's error number is left
+// set for the text after the message. A negative c fails at the read.
 enum class ConfReadStep { kDone, kOpen, kRead, kClose };
 ConfReadStep ReadConferenceDir(const std::string& wildcatDir, long conference, std::string& dir);
 

@@ -22,22 +22,6 @@ std::string Trimmed(std::string_view s) {
 
 }  // namespace
 
-std::string LookupTail(std::string_view wildcatDir) {
-  return "/1 " + std::string(wildcatDir);
-}
-
-std::string DeleteTail(std::string_view wildcatDir) {
-  return "/D " + std::string(wildcatDir);
-}
-
-std::string UpdateTail(std::string_view wildcatDir) {
-  return "/U " + std::string(wildcatDir);
-}
-
-std::string PostTail(std::string_view wildcatDir, int conference) {
-  return "/A " + std::string(wildcatDir) + " " + std::to_string(conference);
-}
-
 std::string LookupFailureText(int exitCode, std::string_view userName) {
   switch (exitCode) {
     case 0:
@@ -59,16 +43,6 @@ std::string LookupFailureText(int exitCode, std::string_view userName) {
 bool IsRecordNumber(std::string_view field1) {
   return !field1.empty() &&
          std::all_of(field1.begin(), field1.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-long RecordNumberValue(std::string_view field1) {
-  constexpr long kCeiling = 1000000000L;
-  long value = 0;
-  for (char c : field1) {
-    if (c < '0' || c > '9') break;
-    value = std::min(kCeiling, value * 10 + (c - '0'));
-  }
-  return value;
 }
 
 bool ParseUserFields(std::string_view bytes, UserFields& out) {

@@ -53,13 +53,6 @@ class UserFields {
   std::array<std::string, kUserFieldCount> fields_;
 };
 
-// Command tails of the four calls.
-std::string LookupTail(std::string_view wildcatDir);   // "/1 " + dir
-std::string DeleteTail(std::string_view wildcatDir);   // "/D " + dir
-std::string UpdateTail(std::string_view wildcatDir);   // "/U " + dir
-// "/A " + dir + " " + conference number as text without blanks.
-std::string PostTail(std::string_view wildcatDir, int conference);
-
 // Text of a failed look-up by its exit code; "" for 0.
 //   1, 3, 4, 5: "[UNDETERMINE KEMBRIX ERROR - Err Code: n]"
 //   2:          "User Name: <name> does not exist in Wildcat data base"
@@ -74,10 +67,6 @@ inline constexpr const char* kUnreadableAnswerText = "[UNDETERMINE KEMBRIX ERROR
 // digits and nothing else. The number becomes part of a display file name,
 // so nothing else may pass.
 bool IsRecordNumber(std::string_view field1);
-
-// Numeric value of a record number (digits only), saturating at a value
-// above every record number the system distinguishes.
-long RecordNumberValue(std::string_view field1);
 
 // The 62 lines of an answer, split as the monitor reads them: each line must
 // be shorter than kUserFieldLineLimit; a Ctrl-Z ending a line is dropped;

@@ -21,6 +21,7 @@
 
 #include "bulletin/generator.h"
 #include "data/config.h"
+#include "data/records.h"
 #include "data/tables.h"
 #include "dbase/dbase.h"
 #include "dos/system.h"
@@ -66,21 +67,22 @@ class Boards {
     config.networkMode = shared ? "Y" : "N";
     tal::WriteConfig(program, config);
 
-    std::string problem;
-    tal::tables::WriteDelivered(program, problem);
+    std::string file;
+    int status = 0;
+    tal::tables::WriteDelivered(program, file, status);
     tal::Table table;
     tal::Index byCount;
     tal::TableOpen(table, program + "DROPUSER.DBF", 0);
     tal::IndexOpen(byCount, program + "DRPCOUNT.NDX", 0);
-    char record[40], key[32];
+    tal::DropRecord drop;
     for (long i = 0; i < records; ++i) {
       // Counts 01-99 spread over the table; every drop within the window.
-      const int count = static_cast<int>(i % 99) + 1;
-      std::snprintf(record, sizeof record, " CALLER %-18ld%5ld%02d", i, kToday - i % 60, count);
-      std::snprintf(key, sizeof key, "%02dCALLER %-18ld", count, i);
+      drop.userName = "CALLER " + std::to_string(i);
+      drop.lastDrop = tal::DropRecord::LastDropField(kToday - i % 60);
+      drop.dropCount = tal::DropRecord::DropCountField(static_cast<int>(i % 99) + 1);
       std::int32_t number = 0;
-      tal::RecordWrite(table, number, std::string_view(record, 33));
-      tal::IndexAddKey(byCount, std::string_view(key, 27), number);
+      tal::RecordWrite(table, number, drop.Compose());
+      tal::IndexAddKey(byCount, drop.CountKey(), number);
     }
     tal::IndexClose(byCount);
     tal::TableClose(table, tal::kCloseStrict);

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "data/config.h"
+#include "data/records.h"
 #include "data/tables.h"
 #include "dbase/dbase.h"
 #include "dos/dates.h"
@@ -79,8 +80,9 @@ class Boards {
     Write(b.prog + "TALBOARD", "#!/bin/sh\n", true);
     tal::ConfigRecord config = tal::MakeDefaultConfig(b.wc);
     tal::WriteConfig(b.prog, config);
-    std::string problem;
-    tal::tables::WriteDelivered(b.prog, problem);
+    std::string file;
+    int status = 0;
+    tal::tables::WriteDelivered(b.prog, file, status);
     AddProfile(b.prog);
     FillDropTable(b.prog, callers);
     // The table's pages go to disk now rather than during the measured runs.
@@ -90,15 +92,14 @@ class Boards {
 
  private:
   static void AddProfile(const std::string& prog) {
-    std::string record = " NORMAL    0000";
-    record.resize(3381, ' ');
+    const tal::ProfileRecord record = tal::ProfileRecord::New("NORMAL");
     tal::Table table;
     tal::Index index;
     tal::TableOpen(table, prog + "TALLIVOS.DBF", tal::kOpenSingle);
     tal::IndexOpen(index, prog + "TALLIVOS.NDX", tal::kOpenSingle);
     std::int32_t number = 0;
-    tal::RecordWrite(table, number, record);
-    tal::IndexAddKey(index, "NORMAL    ", number);
+    tal::RecordWrite(table, number, record.Compose());
+    tal::IndexAddKey(index, record.Key(), number);
     tal::IndexClose(index);
     tal::TableClose(table, tal::kCloseStrict);
   }
@@ -110,16 +111,15 @@ class Boards {
     tal::IndexOpen(names, prog + "DROPUSER.NDX", tal::kOpenSingle);
     tal::IndexOpen(counts, prog + "DRPCOUNT.NDX", tal::kOpenSingle);
     long today = tal::DateToNum(tal::DateText());
-    char record[64], name[32], countKey[64];
+    tal::DropRecord drop;
     for (long i = 0; i < callers; ++i) {
-      int count = static_cast<int>(i % 99) + 1;
-      std::snprintf(name, sizeof name, "CALLER %-18ld", i);
-      std::snprintf(record, sizeof record, " %s%5ld%02d", name, today - i % 60, count);
-      std::snprintf(countKey, sizeof countKey, "%02d%s", count, name);
+      drop.userName = "CALLER " + std::to_string(i);
+      drop.lastDrop = tal::DropRecord::LastDropField(today - i % 60);
+      drop.dropCount = tal::DropRecord::DropCountField(static_cast<int>(i % 99) + 1);
       std::int32_t number = 0;
-      tal::RecordWrite(table, number, std::string_view(record, 33));
-      tal::IndexAddKey(names, std::string_view(name, 25), number);
-      tal::IndexAddKey(counts, std::string_view(countKey, 27), number);
+      tal::RecordWrite(table, number, drop.Compose());
+      tal::IndexAddKey(names, drop.NameKey(), number);
+      tal::IndexAddKey(counts, drop.CountKey(), number);
     }
     tal::IndexClose(names);
     tal::IndexClose(counts);

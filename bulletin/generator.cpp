@@ -5,9 +5,12 @@
 #include <span>
 #include <string>
 
+#include "bbs/hostfiles.h"
 #include "bulletin/page_frame.h"
 #include "bulletin/ranking.h"
 #include "bulletin/settings.h"
+#include "data/config.h"
+#include "data/fatal_error.h"
 #include "dbase/dbase.h"
 #include "dos/files.h"
 #include "dos/strings.h"
@@ -15,36 +18,12 @@
 namespace tal {
 namespace {
 
-// The three kinds of fatal error and how each completes its line.
-enum class ErrorKind {
-  kPlain,  // the message alone
-  kFile,   // message + " - " + the file layer's text for its error number
-  kTable,  // message + " - " + the dBASE layer's text for the status
-};
-
-constexpr std::string_view kShareText = "Please run dos SHARE.EXE";
-
-std::string ErrorLine(ErrorKind kind, std::string_view message, int code) {
-  std::string line(message);
-  switch (kind) {
-    case ErrorKind::kPlain:
-      break;
-    case ErrorKind::kFile:
-      line += " - ";
-      line += ErrorText(code);
-      break;
-    case ErrorKind::kTable:
-      line += " - ";
-      line += code == kDbCannotLock ? std::string(kShareText) : TableErrorText(code);
-      break;
-  }
-  return line;
-}
-
 // The bulletin file: created empty, opened for reading and writing, its
 // pages gathered in memory and written out in one piece when it is closed
-// (on every path). None of its operations is examined: a bulletin that
-// cannot be written stays missing or short without a message.
+// (on every path), and cut where the pages end, so the file holds exactly
+// the new text even when the create could not empty it. None of its
+// operations is examined: a bulletin that cannot be written stays missing
+// or short without a message.
 class BulletinFile {
  public:
   explicit BulletinFile(const std::string& path) {
@@ -60,6 +39,7 @@ class BulletinFile {
   void Close() {
     if (!file_.IsOpen()) return;
     if (!pages_.empty()) FilePut(file_.handle(), pages_);
+    FileTruncate(file_.handle());
     file_.Close();
   }
 
@@ -79,10 +59,10 @@ class Run {
   // The error exit: prints the line, then closes the table and the index
   // where they are open. A close that fails is reported once and not tried
   // again.
-  void Fail(ErrorKind kind, std::string_view message, int code);
+  void Fail(FailKind kind, std::string_view message, int code);
   // Reports a fatal error; the caller closes the tables once the walk's
   // locks are gone.
-  void Report(ErrorKind kind, std::string_view message, int code);
+  void Report(FailKind kind, std::string_view message, int code);
   void CloseTables();
 
   // Pre: the title is in the frame. Writes pages until P pages are written
@@ -101,31 +81,31 @@ class Run {
 
 void Run::Go() {
   std::string record;
-  if (!ReadConfigRecord(request_.programDir, record)) {
-    Fail(ErrorKind::kFile, "Error reading configuration file", DosErrorCode());
+  if (!ReadConfigBlock(request_.programDir, record)) {
+    Fail(FailKind::kSystem, "Error reading configuration file", DosErrorCode());
     return;
   }
   settings_ = SettingsFromRecord(record);
   if (FileExists(settings_.wildcatDir + "WILDCAT.EXE") == 0) {
-    Fail(ErrorKind::kPlain, "Tallivos configuration not set.", 0);
+    Fail(FailKind::kPlain, "Tallivos configuration not set.", 0);
     return;
   }
-  std::string bbsName;
-  if (!ReadBbsName(settings_.wildcatDir, bbsName)) {
-    Fail(ErrorKind::kFile, "[ " + settings_.wildcatDir + "MAKEWILD.DAT ] ", DosErrorCode());
+  MakeWildInfo host;
+  if (!ReadMakeWild(settings_.wildcatDir, host)) {
+    Fail(FailKind::kSystem, "[ " + settings_.wildcatDir + "MAKEWILD.DAT ] ", DosErrorCode());
     return;
   }
-  frame_.SetTitleField(TitleField(TitleText(bbsName, settings_.pages)));
+  frame_.SetTitleField(TitleField(TitleText(host.bbsName, settings_.pages)));
 
   int status = TableOpen(table_, request_.programDir + "DROPUSER.DBF", settings_.openMode);
   if (status != kDbOk) {
-    Fail(ErrorKind::kTable, "Error opening [DROPUSER.DBF]", status);
+    Fail(FailKind::kTable, "Error opening [DROPUSER.DBF]", status);
     return;
   }
   status = IndexOpen(index_, request_.programDir + "DRPCOUNT.NDX", settings_.openMode);
   if (status != kDbOk) {
     // The message names the table although the index failed, as sysops know it.
-    Fail(ErrorKind::kTable, "Error updating [DRPCOUNT.DBF]", status);
+    Fail(FailKind::kTable, "Error updating [DRPCOUNT.DBF]", status);
     return;
   }
 
@@ -139,7 +119,7 @@ void Run::Go() {
     status = snapshot.HoldForReading(table_, &index_);
     if (status != kDbOk) {
       bulletin.Close();
-      Fail(ErrorKind::kTable, "Error reading [DROPUSER.DBF]", status);
+      Fail(FailKind::kTable, "Error reading [DROPUSER.DBF]", status);
       return;
     }
     std::int32_t recordNumber = 0;
@@ -157,6 +137,7 @@ void Run::WritePages(BulletinFile& bulletin, std::int32_t recordNumber) {
   long rank = 0;
   // One record and ten entries, their storage reused from page to page.
   std::string record;
+  DropRecord drop;
   std::array<std::string, kBatchSize> batch;
   for (long page = 1; page <= settings_.pages; ++page) {
     frame_.BlankRows();
@@ -165,11 +146,11 @@ void Run::WritePages(BulletinFile& bulletin, std::int32_t recordNumber) {
     do {
       const int status = RecordRead(table_, recordNumber, record);
       if (status != kDbOk) {
-        Report(ErrorKind::kTable, "Error reading [DROPUSER.DBF]", status);
+        Report(FailKind::kTable, "Error reading [DROPUSER.DBF]", status);
         return;
       }
-      if (RecordQualifies(record, request_.today, settings_.window)) {
-        FillBatchEntry(record, batch[filled++]);
+      if (DropRecord::Parse(record, drop) && Listed(drop, request_.today, settings_.window)) {
+        FillBatchEntry(drop, batch[filled++]);
       }
       moveStatus = IndexLocate(index_, "", kLocatePrevious, recordNumber);
     } while (filled < batch.size() && moveStatus == kDbOk);
@@ -184,8 +165,8 @@ void Run::WritePages(BulletinFile& bulletin, std::int32_t recordNumber) {
       ++rank;
       const std::string_view entry = entries[i];
       frame_.SetRowField(static_cast<int>(i) + 1,
-                         RowField(rank, entry.substr(kEntryCountAt, kRecordCountWidth),
-                                  entry.substr(kEntryNameAt, kRecordNameWidth),
+                         RowField(rank, entry.substr(kEntryCountAt, kDropCountWidth),
+                                  entry.substr(kEntryNameAt, kDropUserNameWidth),
                                   EntryDate(entry)));
     }
     frame_.AppendPageText(bulletin.Pages());
@@ -198,14 +179,14 @@ void Run::WriteNoDropsPage(BulletinFile& bulletin) {
   frame_.AppendPageText(bulletin.Pages());
 }
 
-void Run::Fail(ErrorKind kind, std::string_view message, int code) {
+void Run::Fail(FailKind kind, std::string_view message, int code) {
   Report(kind, message, code);
   CloseTables();
 }
 
-void Run::Report(ErrorKind kind, std::string_view message, int code) {
+void Run::Report(FailKind kind, std::string_view message, int code) {
   failed_ = true;
-  console_.line(ErrorLine(kind, message, code));
+  console_.line(FatalErrorText(kind, message, code));
 }
 
 void Run::CloseTables() {
@@ -215,14 +196,14 @@ void Run::CloseTables() {
       // Reported once; the handle is released without a further report when
       // the run object goes.
       failed_ = true;
-      console_.line(ErrorLine(ErrorKind::kTable, "Error updating [DROPUSER.DBF]", status));
+      console_.line(FatalErrorText(FailKind::kTable, "Error updating [DROPUSER.DBF]", status));
     }
   }
   if (index_.IsOpen()) {
     const int status = IndexClose(index_);
     if (status != kDbOk) {
       failed_ = true;
-      console_.line(ErrorLine(ErrorKind::kTable, "Error updating [DRPCOUNT.NDX]", status));
+      console_.line(FatalErrorText(FailKind::kTable, "Error updating [DRPCOUNT.NDX]", status));
     }
   }
 }

@@ -1,12 +1,5 @@
-// Choosing and ordering the callers of one bulletin page.
-//
-// DROPUSER.DBF record string (1-based positions, deletion flag first):
-// | Positions | Width | Content                                          |
-// |-----------|-------|--------------------------------------------------|
-// | 1         | 1     | deletion flag: "*" deleted, blank live           |
-// | 2-26      | 25    | user name, blank-padded                          |
-// | 27-31     | 5     | day number of the last drop, right-aligned text  |
-// | 32-33     | 2     | drop count, two digits with a leading zero       |
+// Choosing and ordering the callers of one bulletin page, from the drop
+// records of DROPUSER.DBF (laid out in data/records.h).
 //
 // Batch entry (32 characters): the 2 count characters, the 5 day-number
 // characters, the 25 name characters, each copied unchanged. Sorting entries
@@ -18,40 +11,31 @@
 #include <string>
 #include <string_view>
 
+#include "data/records.h"
+
 namespace tal {
 
-inline constexpr size_t kDropRecordLength = 33;
-inline constexpr size_t kRecordNamePos = 2;    // 1-based
-inline constexpr size_t kRecordNameWidth = 25;
-inline constexpr size_t kRecordDayPos = 27;
-inline constexpr size_t kRecordDayWidth = 5;
-inline constexpr size_t kRecordCountPos = 32;
-inline constexpr size_t kRecordCountWidth = 2;
-
-inline constexpr size_t kEntryLength = 32;
 inline constexpr size_t kEntryCountAt = 0;  // 0-based offsets in an entry
-inline constexpr size_t kEntryDayAt = 2;
-inline constexpr size_t kEntryNameAt = 7;
+inline constexpr size_t kEntryDayAt = kEntryCountAt + kDropCountWidth;
+inline constexpr size_t kEntryNameAt = kEntryDayAt + kDropLastDropWidth;
+inline constexpr size_t kEntryLength = kEntryNameAt + kDropUserNameWidth;
+static_assert(kEntryLength == 32);
 
 inline constexpr int kBatchSize = 10;
 
-// Numeric value of a text as the system reads numbers: blanks anywhere are
-// ignored, then an optional sign, decimal digits and an optional fraction,
-// rounded to the nearest integer (halves away from zero); the number ends at
-// the first other character. An empty or non-numeric text gives 0. Values
-// saturate at the range of long.
-long TextValue(std::string_view text);
-
-// Whether a record is listed: not deleted, and today lies less than `window`
-// days after the last drop (today < day + window). A record shorter than the
-// layout is never listed.
+// Whether a caller is listed: the record is not deleted, and today lies less
+// than `window` days after the last drop (today < day + window), the day
+// being the rounded numeric value of the stored day text.
+bool Listed(const DropRecord& drop, long today, long window);
+// The same for a record string; a record shorter than the layout is never
+// listed.
 bool RecordQualifies(std::string_view record, long today, long window);
 
-// The 32-character batch entry of a record. Pre: the record is at least
-// kDropRecordLength characters long.
+// The 32-character batch entry of a caller, written into `entry` (its
+// storage reused).
+void FillBatchEntry(const DropRecord& drop, std::string& entry);
+// The batch entry of a record string.
 std::string BatchEntry(std::string_view record);
-// The same entry written into `entry`, reusing its storage.
-void FillBatchEntry(std::string_view record, std::string& entry);
 
 // Sorts a batch descending, comparing entries as unsigned bytes (a prefix
 // before the longer entry).

@@ -50,19 +50,6 @@ constexpr std::array<unsigned char, kConfigKeySize> ParseKey(std::string_view he
 
 constexpr std::array<unsigned char, kConfigKeySize> kKey = ParseKey(kKeyHex);
 
-// value cut or padded with blanks to width.
-std::string Fit(const std::string& value, std::size_t width) {
-  std::string out = value.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
-std::string Cut(const std::string& block, std::size_t offset, std::size_t width) {
-  std::string out = offset < block.size() ? block.substr(offset, width) : std::string();
-  out.resize(width, ' ');
-  return out;
-}
-
 std::string WithSlash(const std::string& dir) {
   if (dir.empty() || dir.back() == '/') return dir;
   return dir + "/";
@@ -115,34 +102,34 @@ ConfigRecord MakeDefaultConfig(const std::string& wildcatDir) {
 std::string ComposeConfig(const ConfigRecord& r) {
   std::string block;
   block.reserve(kConfigRecordSize);
-  block += Fit(r.wildcatDir, kConfigPathWidth);
-  block += Fit(r.screenWriteMode, 1);
-  block += Fit(r.messageConference, kConfigMessageConferenceWidth);
-  block += Fit(r.networkMode, 1);
-  block += Fit(r.combineLogs, 1);
-  block += Fit(r.sysopRef, kConfigSysopRefWidth);
-  block += Fit(r.reserved, kConfigReservedWidth);
-  block += Fit(r.bulletinPath, kConfigPathWidth);
-  block += Fit(r.viewerPath, kConfigPathWidth);
-  block += Fit(r.resetDays, kConfigResetDaysWidth);
-  block += Fit(r.bulletinPages, 1);
+  block += PadRight(r.wildcatDir, kConfigPathWidth);
+  block += PadRight(r.screenWriteMode, 1);
+  block += PadRight(r.messageConference, kConfigMessageConferenceWidth);
+  block += PadRight(r.networkMode, 1);
+  block += PadRight(r.combineLogs, 1);
+  block += PadRight(r.sysopRef, kConfigSysopRefWidth);
+  block += PadRight(r.reserved, kConfigReservedWidth);
+  block += PadRight(r.bulletinPath, kConfigPathWidth);
+  block += PadRight(r.viewerPath, kConfigPathWidth);
+  block += PadRight(r.resetDays, kConfigResetDaysWidth);
+  block += PadRight(r.bulletinPages, 1);
   block.resize(kConfigRecordSize, ' ');
   return block;
 }
 
 ConfigRecord ParseConfig(const std::string& block) {
   ConfigRecord r;
-  r.wildcatDir = TrimBlanks(Cut(block, kConfigWildcatDirOffset, kConfigPathWidth));
-  r.screenWriteMode = Cut(block, kConfigScreenWriteModeOffset, 1);
-  r.messageConference = Cut(block, kConfigMessageConferenceOffset, kConfigMessageConferenceWidth);
-  r.networkMode = Cut(block, kConfigNetworkModeOffset, 1);
-  r.combineLogs = Cut(block, kConfigCombineLogsOffset, 1);
-  r.sysopRef = Cut(block, kConfigSysopRefOffset, kConfigSysopRefWidth);
-  r.reserved = Cut(block, kConfigReservedOffset, kConfigReservedWidth);
-  r.bulletinPath = TrimBlanks(Cut(block, kConfigBulletinPathOffset, kConfigPathWidth));
-  r.viewerPath = TrimBlanks(Cut(block, kConfigViewerPathOffset, kConfigPathWidth));
-  r.resetDays = Cut(block, kConfigResetDaysOffset, kConfigResetDaysWidth);
-  r.bulletinPages = Cut(block, kConfigBulletinPagesOffset, 1);
+  r.wildcatDir = TrimBlanks(TextAt(block, kConfigWildcatDirOffset, kConfigPathWidth));
+  r.screenWriteMode = TextAt(block, kConfigScreenWriteModeOffset, 1);
+  r.messageConference = TextAt(block, kConfigMessageConferenceOffset, kConfigMessageConferenceWidth);
+  r.networkMode = TextAt(block, kConfigNetworkModeOffset, 1);
+  r.combineLogs = TextAt(block, kConfigCombineLogsOffset, 1);
+  r.sysopRef = TextAt(block, kConfigSysopRefOffset, kConfigSysopRefWidth);
+  r.reserved = TextAt(block, kConfigReservedOffset, kConfigReservedWidth);
+  r.bulletinPath = TrimBlanks(TextAt(block, kConfigBulletinPathOffset, kConfigPathWidth));
+  r.viewerPath = TrimBlanks(TextAt(block, kConfigViewerPathOffset, kConfigPathWidth));
+  r.resetDays = TextAt(block, kConfigResetDaysOffset, kConfigResetDaysWidth);
+  r.bulletinPages = TextAt(block, kConfigBulletinPagesOffset, 1);
   return r;
 }
 
@@ -207,18 +194,8 @@ bool WriteConfig(const std::string& programDir, const ConfigRecord& record) {
 
 int OpenMode(const ConfigRecord& record) { return record.networkMode == "Y" ? 16 : 0; }
 
-int ConfigNumber(const std::string& field) {
-  int value = 0;
-  for (char c : field) {
-    if (c == ' ') continue;
-    if (c < '0' || c > '9') break;
-    if (value < 100000000) value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
 std::string MessageConferenceField(int conference) {
-  return Fit(std::to_string(conference), kConfigMessageConferenceWidth);
+  return PadRight(std::to_string(conference), kConfigMessageConferenceWidth);
 }
 
 std::string ResetDaysField(int days) {

@@ -22,7 +22,7 @@
 // The path fields are trimmed of blanks and NULs when read and cut to 63
 // characters when written. The fixed-width fields (screenWriteMode to
 // reserved, resetDays, bulletinPages) are kept exactly as stored; readers
-// that need a number use ConfigNumber.
+// that need a number use NumericValue or RoundedNumericValue (dos/strings.h).
 //
 // Failures are reported the layer's way: the functions return false and leave
 // the layer's error number set, so the caller shows
@@ -111,10 +111,6 @@ bool WriteConfig(const std::string& programDir, const ConfigRecord& record);
 
 // 16 when networkMode is "Y", else 0: the open mode of every table and index.
 int OpenMode(const ConfigRecord& record);
-
-// Decimal value of a fixed-width field, blanks ignored wherever they stand
-// (an all-blank field is 0); conversion stops at the first other character.
-int ConfigNumber(const std::string& field);
 
 // The stored forms of the numeric fields.
 // messageConference: the number left-aligned, padded with blanks to 4.

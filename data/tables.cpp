@@ -2,21 +2,30 @@
 
 #include <cstdio>
 
+#include "data/records.h"
 #include "dbase/dbase.h"
 
 namespace tal::tables {
+namespace {
+
+constexpr int Width(std::size_t width) { return static_cast<int>(width); }
+
+}  // namespace
 
 std::vector<dbf::Field> DropUserFields() {
-  return {{"USERNAME", 'C', 25, 0}, {"LASTDROP", 'N', 5, 0}, {"DROPCTR", 'C', 2, 0}};
+  return {{"USERNAME", 'C', Width(kDropUserNameWidth), 0},
+          {"LASTDROP", 'N', Width(kDropLastDropWidth), 0},
+          {"DROPCTR", 'C', Width(kDropCountWidth), 0}};
 }
 
 std::vector<dbf::Field> ProfileFields() {
-  std::vector<dbf::Field> fields = {
-      {"PROFILE", 'C', 10, 0}, {"DELETEAT", 'C', 2, 0}, {"DISABLEAT", 'C', 2, 0}};
-  for (int drop = 1; drop <= 99; ++drop) {
+  std::vector<dbf::Field> fields = {{"PROFILE", 'C', Width(kProfileNameWidth), 0},
+                                    {"DELETEAT", 'C', Width(kProfileThresholdWidth), 0},
+                                    {"DISABLEAT", 'C', Width(kProfileThresholdWidth), 0}};
+  for (int drop = 1; drop <= kProfileDrops; ++drop) {
     char name[8];
     std::snprintf(name, sizeof name, "DROP%02d", drop);
-    fields.push_back({name, 'C', 34, 0});
+    fields.push_back({name, 'C', Width(kActionEntryWidth), 0});
   }
   return fields;
 }
@@ -30,60 +39,52 @@ std::vector<std::string> DeliveredFileNames() {
 
 namespace {
 
-int MakeIndex(const std::string& path, const char* expression, int keyLength) {
+int MakeIndex(const std::string& path, const char* expression, std::size_t keyLength) {
   Index index;
-  if (int rc = IndexOpen(index, path, expression, keyLength, kOpenSingle + 6); rc != kDbOk) return rc;
+  if (int rc = IndexOpen(index, path, expression, static_cast<int>(keyLength), kOpenSingle + 6);
+      rc != kDbOk) {
+    return rc;
+  }
   return IndexClose(index);
 }
 
 }  // namespace
 
-int WriteDelivered(const std::string& dir, std::string& problem) {
-  auto fail = [&](const std::string& name, int status) {
-    problem = name + ": " + TableErrorText(status);
-    return status;
+bool WriteDelivered(const std::string& dir, std::string& file, int& status) {
+  file.clear();
+  // Keeps a step's status; false, with the file named, when it failed.
+  const auto step = [&](const char* name, int stepStatus) {
+    status = stepStatus;
+    if (stepStatus != kDbOk) file = name;
+    return stepStatus == kDbOk;
   };
-  const std::vector<dbf::Field> profile = ProfileFields();
   const std::vector<dbf::Field> dropUser = DropUserFields();
-  const std::vector<dbf::Field> nodeMark = NodeMarkFields();
-  if (int rc = dbf::CreateTable(dir + "TALLIVOS.DBF", profile); rc != kDbOk) {
-    return fail("TALLIVOS.DBF", rc);
-  }
-  if (int rc = MakeIndex(dir + "TALLIVOS.NDX", kProfileExpression, kProfileKeyLength); rc != kDbOk) {
-    return fail("TALLIVOS.NDX", rc);
-  }
-  if (int rc = dbf::CreateTable(dir + "NODEMARK.DBF", nodeMark); rc != kDbOk) {
-    return fail("NODEMARK.DBF", rc);
+  if (!step("TALLIVOS.DBF", dbf::CreateTable(dir + "TALLIVOS.DBF", ProfileFields())) ||
+      !step("TALLIVOS.NDX",
+            MakeIndex(dir + "TALLIVOS.NDX", kProfileIndexExpression, kProfileKeyLength)) ||
+      !step("NODEMARK.DBF", dbf::CreateTable(dir + "NODEMARK.DBF", NodeMarkFields()))) {
+    return false;
   }
   {
     // A blank mark for every node, so that each node's first run can store
     // its mark by rewriting its own record.
     Table table;
-    if (int rc = TableOpen(table, dir + "NODEMARK.DBF", kOpenSingle); rc != kDbOk) {
-      return fail("NODEMARK.DBF", rc);
+    if (!step("NODEMARK.DBF", TableOpen(table, dir + "NODEMARK.DBF", kOpenSingle))) {
+      return false;
     }
     const std::string blank(kNodeMarkRecordLength, ' ');
     for (int node = 1; node <= kDeliveredNodes; ++node) {
       std::int32_t number = 0;
-      if (int rc = RecordWrite(table, number, blank); rc != kDbOk) return fail("NODEMARK.DBF", rc);
+      if (!step("NODEMARK.DBF", RecordWrite(table, number, blank))) return false;
     }
-    if (int rc = TableClose(table, kCloseStrict); rc != kDbOk) return fail("NODEMARK.DBF", rc);
+    if (!step("NODEMARK.DBF", TableClose(table, kCloseStrict))) return false;
   }
-  if (int rc = dbf::CreateTable(dir + "DROPUSER.ORG", dropUser); rc != kDbOk) {
-    return fail("DROPUSER.ORG", rc);
-  }
-  if (int rc = dbf::CreateTable(dir + "DROPUSER.DBF", dropUser); rc != kDbOk) {
-    return fail("DROPUSER.DBF", rc);
-  }
-  if (int rc = MakeIndex(dir + "DROPUSER.NDX", kDropUserNameExpression, kDropUserNameKeyLength);
-      rc != kDbOk) {
-    return fail("DROPUSER.NDX", rc);
-  }
-  if (int rc = MakeIndex(dir + "DRPCOUNT.NDX", kDropCountExpression, kDropCountKeyLength);
-      rc != kDbOk) {
-    return fail("DRPCOUNT.NDX", rc);
-  }
-  return kDbOk;
+  return step("DROPUSER.ORG", dbf::CreateTable(dir + "DROPUSER.ORG", dropUser)) &&
+         step("DROPUSER.DBF", dbf::CreateTable(dir + "DROPUSER.DBF", dropUser)) &&
+         step("DROPUSER.NDX",
+              MakeIndex(dir + "DROPUSER.NDX", kDropNameIndexExpression, kDropNameKeyLength)) &&
+         step("DRPCOUNT.NDX",
+              MakeIndex(dir + "DRPCOUNT.NDX", kDropCountIndexExpression, kDropCountKeyLength));
 }
 
 }  // namespace tal::tables

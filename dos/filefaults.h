@@ -20,6 +20,7 @@ enum class FileOperation {
   kPut,        // FilePut
   kLineInput,  // FileLineInput
   kSeek,       // FileSeek
+  kTruncate,   // FileTruncate
   kLength,     // FileLength
   kEof,        // FileEof
   kClose,      // FileClose (the file is closed all the same)

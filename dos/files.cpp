@@ -321,6 +321,17 @@ void FileSeek(int handle, long offset) {
   if (::lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) FailErrno(errno);
 }
 
+void FileTruncate(int handle) {
+  Clear();
+  if (handle == 0) {
+    Fail(kCondBadHandle);
+    return;
+  }
+  if (faults::Fires(FileOperation::kTruncate, faults::HandleName(handle))) return;
+  const off_t position = ::lseek(handle, 0, SEEK_CUR);
+  if (position < 0 || ::ftruncate(handle, position) != 0) FailErrno(errno);
+}
+
 long FileLength(int handle) {
   Clear();
   if (faults::Fires(FileOperation::kLength, faults::HandleName(handle))) return -1;

@@ -95,6 +95,9 @@ void FileGet(int handle, std::string& buffer);
 void FilePut(int handle, const std::string& buffer);
 // Moves to offset bytes from the start; handle 0 fails with "Bad file number".
 void FileSeek(int handle, long offset);
+// Cuts the file at the current position: the bytes after it are gone (as a
+// DOS write of zero bytes does). Handle 0 fails with "Bad file number".
+void FileTruncate(int handle);
 // Length of the open file, position unchanged; -1 on failure.
 long FileLength(int handle);
 // -1 at end of file, else 0 (-1 also on failure).

@@ -1,6 +1,7 @@
 #include "dos/strings.h"
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace tal {
@@ -54,6 +55,31 @@ bool ByteLess(const std::string& a, const std::string& b) {
   }
   return a.size() < b.size();
 }
+
+// The characters of a number: blanks count nowhere.
+class NumberText {
+ public:
+  explicit NumberText(std::string_view text) : text_(text) {}
+  // The next character that is not a blank, -1 at the end.
+  int Peek() {
+    while (at_ < text_.size() && text_[at_] == ' ') ++at_;
+    return at_ < text_.size() ? static_cast<unsigned char>(text_[at_]) : -1;
+  }
+  void Skip() { ++at_; }
+  // A leading "+" or "-"; true for "-".
+  bool Sign() {
+    const int c = Peek();
+    if (c != '+' && c != '-') return false;
+    Skip();
+    return c == '-';
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
 bool RangeInside(const std::vector<std::string>& items, int from, int to) {
   return from >= 0 && to >= from && static_cast<std::size_t>(to) < items.size();
@@ -109,6 +135,58 @@ std::string ShowControls(const std::string& s) {
     }
   }
   return shown;
+}
+
+std::string PadRight(std::string_view text, std::size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+
+std::string TextAt(std::string_view text, std::size_t offset, std::size_t width) {
+  return PadRight(offset < text.size() ? text.substr(offset, width) : std::string_view(), width);
+}
+
+std::string RightAligned(long value, std::size_t width) {
+  std::string digits = std::to_string(value);
+  if (digits.size() >= width) return digits;
+  return std::string(width - digits.size(), ' ') + digits;
+}
+
+long NumericValue(std::string_view text) {
+  constexpr long kCeiling = 1000000000L;
+  NumberText number(text);
+  const bool negative = number.Sign();
+  long value = 0;
+  for (int c = number.Peek(); IsDigit(c); c = number.Peek()) {
+    value = std::min(kCeiling, value * 10 + (c - '0'));
+    number.Skip();
+  }
+  return negative ? -value : value;
+}
+
+long RoundedNumericValue(std::string_view text) {
+  NumberText number(text);
+  const bool negative = number.Sign();
+  long whole = 0;
+  bool sawDigit = false;
+  for (int c = number.Peek(); IsDigit(c); c = number.Peek()) {
+    const int digit = c - '0';
+    whole = whole > (LONG_MAX - digit) / 10 ? LONG_MAX : whole * 10 + digit;
+    sawDigit = true;
+    number.Skip();
+  }
+  bool roundUp = false;
+  if (number.Peek() == '.') {
+    number.Skip();
+    if (const int c = number.Peek(); IsDigit(c)) {
+      sawDigit = true;
+      roundUp = c >= '5';
+    }
+  }
+  if (!sawDigit) return 0;
+  if (roundUp && whole < LONG_MAX) ++whole;
+  return negative ? -whole : whole;
 }
 
 int InstrWild(int start, const std::string& s, const std::string& pattern) {

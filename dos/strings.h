@@ -3,8 +3,10 @@
 // and 0 false.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tal {
@@ -26,6 +28,38 @@ bool HasControlCharacter(const std::string& s);
 // terminals echo them ("^J" for a line feed, "^@" for NUL, "^?" for DEL);
 // every other byte as it is.
 std::string ShowControls(const std::string& s);
+
+// Fixed-width text fields, as the system's records and keys store them.
+// text cut to width, or padded with blanks on the right up to width.
+std::string PadRight(std::string_view text, std::size_t width);
+// The width characters of text from the 0-based offset on; what lies past
+// the end of text reads as blanks (a short record reads as if padded).
+std::string TextAt(std::string_view text, std::size_t offset, std::size_t width);
+// The decimal text of value with blanks in front up to width; a number with
+// more digits is kept whole.
+std::string RightAligned(long value, std::size_t width);
+
+// Numbers stored as text. The system reads them by two rules, and which one
+// applies depends on the program that reads the field, not on the field:
+// the monitor and the configuration's own readers drop a fraction, the
+// bulletin generator (and the setup program's re-index cut-off) rounds it.
+// Both ignore blanks wherever they stand, take an optional sign, and stop at
+// the first character that is no digit; a text without digits is 0.
+//
+// NumericValue: whole numbers; a fraction is dropped with everything after
+// the last digit ("2.9" is 2). Saturates at +/-1,000,000,000, above every
+// value the system tells apart. Read this way: the node number (WCNODEID),
+// the NODEMARK.DBF log size, the drop record's day and count, the profile
+// record's thresholds, user fields 1 and 45, the clock's hours, minutes and
+// seconds, and the configuration fields messageConference, resetDays and
+// bulletinPages.
+long NumericValue(std::string_view text);
+// RoundedNumericValue: the first digit after a decimal point rounds the
+// number to the nearest integer, halves away from zero ("2.5" is 3, "-2.5"
+// is -3); saturates at the range of long. Read this way by the bulletin
+// generator: resetDays, positions 220-222 of the configuration (the page
+// count) and the day number of each drop record.
+long RoundedNumericValue(std::string_view text);
 
 // Position of the first match of pattern at or after start ("?" matches any
 // character); 0 when none. An empty pattern gives start.

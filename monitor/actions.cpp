@@ -2,27 +2,18 @@
 
 #include <random>
 
-#include "bbs/hostfiles.h"
 #include "bbs/kembrix.h"
+#include "data/records.h"
 #include "dbase/dbase.h"
 #include "dos/dates.h"
 #include "dos/files.h"
 #include "dos/strings.h"
 #include "dos/system.h"
-#include "monitor/drop_update.h"
 #include "monitor/notice.h"
 #include "monitor/run.h"
 
 namespace tal {
 namespace {
-
-constexpr size_t kThresholdsAt = 11;
-constexpr size_t kHeaderAt = 0;
-constexpr size_t kCommentAt = 8;
-constexpr size_t kMessageAt = 16;
-constexpr size_t kNewProfileAt = 24;
-constexpr size_t kBaseNameWidth = 8;
-constexpr size_t kNewProfileWidth = 10;
 
 const std::string kLogPrefix = "           --> ";
 
@@ -49,19 +40,19 @@ StepEnd WriteBack(RunContext& run) {
 
 }  // namespace
 
-ActionPlan PlanFromRecord(std::string_view recordView, int count) {
-  std::string record(recordView);
-  record.resize(kProfileRecordLength, ' ');
+ActionPlan PlanFromRecord(std::string_view record, int count) {
+  ProfileRecord profile;
+  ProfileRecord::Parse(record, profile);
   ActionPlan plan;
-  plan.deleteAt2 = record.substr(kThresholdsAt, 2);
-  plan.disableAt2 = record.substr(kThresholdsAt + 2, 2);
+  plan.deleteAt2 = profile.deleteAt;
+  plan.disableAt2 = profile.disableAt;
   plan.deleteAt = static_cast<int>(NumericValue(plan.deleteAt2));
   plan.disableAt = static_cast<int>(NumericValue(plan.disableAt2));
-  size_t at = kFirstActionAt + static_cast<size_t>(count - 1) * kActionEntryWidth;
-  plan.header = TrimBlanks(record.substr(at + kHeaderAt, kBaseNameWidth));
-  plan.comment = TrimBlanks(record.substr(at + kCommentAt, kBaseNameWidth));
-  plan.message = TrimBlanks(record.substr(at + kMessageAt, kBaseNameWidth));
-  plan.newProfile = TrimBlanks(record.substr(at + kNewProfileAt, kNewProfileWidth));
+  const ActionEntry& entry = profile.Drop(count);
+  plan.header = TrimBlanks(entry.header);
+  plan.comment = TrimBlanks(entry.comment);
+  plan.message = TrimBlanks(entry.message);
+  plan.newProfile = TrimBlanks(entry.newProfile);
   return plan;
 }
 
@@ -96,7 +87,7 @@ std::string ResolveFileName(const std::string& programDir, const std::string& na
 
 StepEnd ApplyActions(RunContext& run) {
   int count = run.drop.count;
-  std::string key = FitText(run.user.Get(kFieldProfile), kProfileKeyWidth);
+  std::string key = ProfileRecord::KeyOf(run.user.Get(kFieldProfile));
   std::string notConfigured = "Profile " + TrimBlanks(key) + " not configured";
 
   std::int32_t recordNumber = 0;
@@ -116,7 +107,7 @@ StepEnd ApplyActions(RunContext& run) {
   }
 
   ActionPlan plan = PlanFromRecord(record, count);
-  plan.messageMode = RecordNumberValue(run.user.Get(kFieldRecordNumber)) > kMaxDisplayFileNumber;
+  plan.messageMode = NumericValue(run.user.Get(kFieldRecordNumber)) > kMaxDisplayFileNumber;
 
   std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(SecondsSinceMidnight() + count));
   std::uniform_real_distribution<double> uniform(0.0, 1.0);

@@ -1,19 +1,8 @@
 // The action engine: what the sysop configured for the caller's security
 // profile and this drop number, carried out in a fixed order: delete the
 // account (and stop), or disable it, change its profile, leave a notice,
-// and write the changed user record back.
-//
-// TALLIVOS.DBF record string, 3381 characters (positions 1-based):
-// | Positions      | Width   | Content                                  |
-// |----------------|---------|------------------------------------------|
-// | 1              | 1       | deletion flag                            |
-// | 2-11           | 10      | security profile name (TALLIVOS.NDX key) |
-// | 12-13          | 2       | delete threshold, "00" = never           |
-// | 14-15          | 2       | disable threshold, "00" = never          |
-// | 16 + (d-1)*34  | 34      | action entry of drop number d (1-99)     |
-//
-// Action entry: header base name (8), comment base name (8), message base
-// name (8), new profile (10); blank or "N/A" names mean none.
+// and write the changed user record back. The profile record is laid out in
+// data/records.h (ProfileRecord).
 #pragma once
 
 #include <functional>
@@ -25,10 +14,6 @@ namespace tal {
 struct RunContext;
 enum class StepEnd : int;
 
-inline constexpr int kProfileRecordLength = 3381;
-inline constexpr size_t kProfileKeyWidth = 10;
-inline constexpr size_t kActionEntryWidth = 34;
-inline constexpr size_t kFirstActionAt = 15;
 // Record numbers above this get a message instead of a display file.
 inline constexpr long kMaxDisplayFileNumber = 9999;
 

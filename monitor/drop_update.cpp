@@ -1,10 +1,9 @@
 #include "monitor/drop_update.h"
 
-#include <cstdio>
-
-#include "bbs/hostfiles.h"
+#include "data/records.h"
 #include "dbase/dbase.h"
 #include "dos/dates.h"
+#include "dos/strings.h"
 #include "monitor/run.h"
 
 namespace tal {
@@ -17,28 +16,6 @@ std::string OrdinalText(int n) {
   if (!teen && last == 3) return "'rd times the user drop carrier";
   return "'th times the user drop carrier";
 }
-
-std::string FitText(std::string_view text, size_t width) {
-  std::string out(text.substr(0, width));
-  out.resize(width, ' ');
-  return out;
-}
-
-std::string RightAligned(long value, size_t width) {
-  std::string digits = std::to_string(value);
-  if (digits.size() >= width) return digits;
-  return std::string(width - digits.size(), ' ') + digits;
-}
-
-namespace {
-
-std::string TwoDigits(int n) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", n);
-  return text;
-}
-
-}  // namespace
 
 CountStep CountKnownCaller(int oldCount, long previousDay, long today, long resetDays,
                            std::string_view previousDate) {
@@ -77,7 +54,7 @@ StepEnd UpdateDropRecord(RunContext& run) {
   status = lock.Hold(run.dropTable, &run.dropNames, &run.dropCounts);
   if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error updating [DROPUSER.DBF]", status);
 
-  std::string key = FitText(run.callerName, kDropNameWidth);
+  const std::string key = DropRecord::NameKeyOf(run.callerName);
   std::int32_t recordNumber = 0;
   bool found = IndexLocate(run.dropNames, key, kLocateExact, recordNumber) == kDbOk;
 
@@ -92,31 +69,33 @@ StepEnd UpdateDropRecord(RunContext& run) {
     run.drop.lastDropDate = todayDate;
     WriteLog(run, "      This is the first time the user drop carrier");
   } else {
-    std::string record;
-    status = RecordRead(run.dropTable, recordNumber, record);
+    std::string bytes;
+    status = RecordRead(run.dropTable, recordNumber, bytes);
     if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error reading [DROPUSER.DBF]", status);
-    record.resize(kDropRecordLength, ' ');
-    long previousDay = NumericValue(record.substr(kDropDayAt, kDropDayWidth));
+    DropRecord stored;
+    DropRecord::Parse(bytes, stored);
+    long previousDay = NumericValue(stored.lastDrop);
     run.drop.lastDropDate = NumToDate(static_cast<int>(previousDay));
-    std::string oldCountKey = record.substr(kDropCountAt, kDropCountWidth) +
-                              record.substr(kDropNameAt, kDropNameWidth);
-    status = IndexDeleteKey(run.dropCounts, oldCountKey, recordNumber);
+    status = IndexDeleteKey(run.dropCounts, stored.CountKey(), recordNumber);
     if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error updating [DRPCOUNT.NDX]", status);
-    int oldCount = static_cast<int>(NumericValue(record.substr(kDropCountAt, kDropCountWidth)));
+    int oldCount = static_cast<int>(NumericValue(stored.dropCount));
     CountStep step = CountKnownCaller(oldCount, previousDay, today, run.resetDays,
                                       run.drop.lastDropDate);
     for (const std::string& line : step.logLines) WriteLog(run, line);
     run.drop.count = step.count;
   }
-  run.drop.count2 = TwoDigits(run.drop.count);
+  run.drop.count2 = DropRecord::DropCountField(run.drop.count);
 
   run.window.Print("Number of Drop Carrier(s): " + run.drop.count2);
   run.window.Print("Date of last drop: " + run.drop.lastDropDate);
 
-  std::string record = " " + key + RightAligned(today, kDropDayWidth) + run.drop.count2;
-  status = RecordWrite(run.dropTable, recordNumber, record);
+  DropRecord updated;
+  updated.userName = key;
+  updated.lastDrop = DropRecord::LastDropField(today);
+  updated.dropCount = run.drop.count2;
+  status = RecordWrite(run.dropTable, recordNumber, updated.Compose());
   if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error updating [DROPUSER.DBF]", status);
-  status = IndexAddKey(run.dropCounts, run.drop.count2 + key, recordNumber);
+  status = IndexAddKey(run.dropCounts, updated.CountKey(), recordNumber);
   if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error updating [DRPCOUNT.NDX]", status);
   if (!found) {
     status = IndexAddKey(run.dropNames, key, recordNumber);

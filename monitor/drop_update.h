@@ -2,14 +2,7 @@
 // the first drop, otherwise counted up (at most 99) or started again at 1
 // after the reset period; DROPUSER.NDX (by name) and DRPCOUNT.NDX (by count
 // and name) are kept in step.
-//
-// DROPUSER.DBF record string, 33 characters (positions 1-based):
-// | Positions | Width | Content                                        |
-// |-----------|-------|------------------------------------------------|
-// | 1         | 1     | deletion flag, blank                           |
-// | 2-26      | 25    | caller name, blank-padded, cut at 25           |
-// | 27-31     | 5     | day number of the last drop, right-aligned     |
-// | 32-33     | 2     | drop count "01"-"99"                           |
+// The record and its keys are laid out in data/records.h (DropRecord).
 //
 // In shared mode the update of one caller, from the find to the last key
 // change, holds the table layer's locks on the table and both indexes, so
@@ -26,22 +19,10 @@ namespace tal {
 struct RunContext;
 enum class StepEnd : int;
 
-inline constexpr int kDropRecordLength = 33;
-inline constexpr size_t kDropNameAt = 1;
-inline constexpr size_t kDropNameWidth = 25;
-inline constexpr size_t kDropDayAt = 26;
-inline constexpr size_t kDropDayWidth = 5;
-inline constexpr size_t kDropCountAt = 31;
-inline constexpr size_t kDropCountWidth = 2;
 inline constexpr int kMaxDrops = 99;
 
 // Text appended to "      This is the " + n for the n-th drop.
 std::string OrdinalText(int n);
-
-// text blank-padded and cut to width.
-std::string FitText(std::string_view text, size_t width);
-// value right-aligned in width characters.
-std::string RightAligned(long value, size_t width);
 
 // The count after this drop and the run log lines that describe it, for a
 // known caller (previous count, day of the previous drop).

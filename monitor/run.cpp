@@ -30,8 +30,8 @@ bool LoadConfiguration(RunContext& run) {
   run.messageConference = config.messageConference;
   run.sysopRef = TrimBlanks(config.sysopRef);
   run.bulletinPath = TrimBlanks(config.bulletinPath);
-  run.resetDays = ConfigNumber(config.resetDays);
-  run.bulletinPages = ConfigNumber(config.bulletinPages);
+  run.resetDays = NumericValue(config.resetDays);
+  run.bulletinPages = static_cast<int>(NumericValue(config.bulletinPages));
   return true;
 }
 
@@ -103,21 +103,8 @@ void WriteLog(RunContext& run, const std::string& line) {
   FilePut(run.runLog.handle(), line + "\r\n");
 }
 
-std::string FailureText(FailKind kind, const std::string& message, int status) {
-  switch (kind) {
-    case FailKind::kTable:
-      return message + " - " +
-             (status == kDbCannotLock ? std::string("Please run dos SHARE.EXE") : TableErrorText(status));
-    case FailKind::kSystem:
-      return message + " - " + ErrorText(DosErrorCode());
-    case FailKind::kPlain:
-      break;
-  }
-  return message;
-}
-
 StepEnd FailRun(RunContext& run, FailKind kind, const std::string& message, int status) {
-  std::string text = FailureText(kind, message, status);
+  std::string text = FatalErrorText(kind, message, kind == FailKind::kSystem ? DosErrorCode() : status);
   WriteLog(run, FatalLogLine(TimeText(), DateText(), text));
   run.window.Print(text, kAttrError);
   return StepEnd::kAbandoned;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bbs/kembrix.h"
+#include "data/fatal_error.h"
 #include "dbase/dbase.h"
 #include "dos/files.h"
 #include "monitor/status_window.h"
@@ -22,12 +23,6 @@ enum class StepEnd : int {
   kNoDrop = 0,      // the new log text holds no drop
   kHandled = 1,     // a drop was handled
   kGoOn = 2,
-};
-
-enum class FailKind {
-  kPlain,   // the message alone
-  kSystem,  // + " - " + the file layer's text for its error number
-  kTable,   // + " - " + the table layer's text for the status
 };
 
 // What the drop update hands to the actions and the notice.
@@ -78,17 +73,14 @@ struct RunContext {
 // are not examined.
 void WriteLog(RunContext& run, const std::string& line);
 
-// Shows and logs message extended by kind, then ends the run with outcome -1
-// (returned for the caller to pass on).
+// fail_run: shows and logs message extended by kind (FatalErrorText, with
+// the file layer's error number for kSystem and status for kTable), then
+// ends the run with outcome -1 (returned for the caller to pass on).
 StepEnd FailRun(RunContext& run, FailKind kind, const std::string& message, int status = 0);
 
-// The text FailRun shows: message extended by kind ("Please run dos
-// SHARE.EXE" for table status 1).
-std::string FailureText(FailKind kind, const std::string& message, int status);
-
-// Closes what is open, removes the exchange files, starts the bulletin
-// generator after a handled drop, goes back to the saved directory and closes
-// the window.
+// finish_run: closes what is open, removes the exchange files, starts the
+// bulletin generator after a handled drop, goes back to the saved directory
+// and closes the window.
 void FinishRun(RunContext& run, StepEnd outcome);
 
 // The run from the configuration to the actions (everything between the

@@ -6,8 +6,10 @@
 #include <fstream>
 
 #include "data/config.h"
+#include "data/records.h"
 #include "data/tables.h"
 #include "dbase/dbase.h"
+#include "dos/strings.h"
 
 namespace bulletin_fixture {
 namespace {
@@ -21,24 +23,22 @@ bool WriteBytes(const std::string& path, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
-std::string Padded(const std::string& s, size_t width) {
-  std::string out = s.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
 std::string Status(const char* what, int status) {
   return std::string(what) + ": " + tal::TableErrorText(status);
 }
 
+tal::DropRecord RecordOf(const Drop& drop) {
+  tal::DropRecord record;
+  record.flag = drop.deleted ? tal::kDeletedFlag : tal::kLiveFlag;
+  record.userName = drop.name;
+  record.lastDrop = tal::DropRecord::LastDropField(drop.day);
+  record.dropCount = drop.count;
+  return record;
+}
+
 }  // namespace
 
-std::string DropRecord(const Drop& drop) {
-  std::string day = std::to_string(drop.day);
-  if (day.size() < 5) day.insert(0, 5 - day.size(), ' ');
-  return std::string(drop.deleted ? "*" : " ") + Padded(drop.name, 25) + day.substr(0, 5) +
-         Padded(drop.count, 2);
-}
+std::string DropRecord(const Drop& drop) { return RecordOf(drop).Compose(); }
 
 std::string BulletinPath(const std::string& wildcatDir, const Board& board) {
   return wildcatDir + "BULLET/" + board.bulletinName;
@@ -60,8 +60,8 @@ bool WriteBoard(const std::string& programDir, const std::string& wildcatDir, co
   config.networkMode = board.network ? "Y" : "N";
   config.bulletinPath = BulletinPath(wildcatDir, board);
   std::string block = tal::ComposeConfig(config);
-  block.replace(tal::kConfigResetDaysOffset, 3, Padded(board.resetDays, 3));
-  block.replace(tal::kConfigBulletinPagesOffset, 3, Padded(board.pagesField, 3));
+  block.replace(tal::kConfigResetDaysOffset, 3, tal::PadRight(board.resetDays, 3));
+  block.replace(tal::kConfigBulletinPagesOffset, 3, tal::PadRight(board.pagesField, 3));
   tal::ScrambleConfig(block);
   if (!WriteBytes(programDir + tal::kConfigFileName, block)) {
     problem = "cannot write the configuration";
@@ -71,7 +71,11 @@ bool WriteBoard(const std::string& programDir, const std::string& wildcatDir, co
 }
 
 bool WriteEmptyTables(const std::string& programDir, std::string& problem) {
-  return tal::tables::WriteDelivered(programDir, problem) == tal::kDbOk;
+  std::string file;
+  int status = tal::kDbOk;
+  if (tal::tables::WriteDelivered(programDir, file, status)) return true;
+  problem = Status(file.c_str(), status);
+  return false;
 }
 
 bool AddDrops(const std::string& programDir, const std::vector<Drop>& drops, std::string& problem) {
@@ -85,12 +89,12 @@ bool AddDrops(const std::string& programDir, const std::vector<Drop>& drops, std
   if (status != 0) return problem = Status("DRPCOUNT.NDX", status), false;
   for (const Drop& drop : drops) {
     std::int32_t number = 0;
-    status = tal::RecordWrite(table, number, DropRecord(drop));
+    const tal::DropRecord record = RecordOf(drop);
+    status = tal::RecordWrite(table, number, record.Compose());
     if (status != 0) return problem = Status("record write", status), false;
-    const std::string name = Padded(drop.name, 25);
-    status = tal::IndexAddKey(byName, name, number);
+    status = tal::IndexAddKey(byName, record.NameKey(), number);
     if (status != 0) return problem = Status("name key", status), false;
-    status = tal::IndexAddKey(byCount, Padded(drop.count, 2) + name, number);
+    status = tal::IndexAddKey(byCount, record.CountKey(), number);
     if (status != 0) return problem = Status("count key", status), false;
   }
   if ((status = tal::IndexClose(byCount)) != 0 || (status = tal::IndexClose(byName)) != 0 ||

@@ -76,18 +76,6 @@ TEST(BulletinFrame, EveryLineHasItsLengthAndTheNoDropsRows) {
   EXPECT_EQ(std::string(62, ' '), frame.Line(9).substr(16, 62));
 }
 
-TEST(BulletinValues, NumbersAsTheSystemReadsThem) {
-  struct Case {
-    std::string text;
-    long value;
-  } cases[] = {
-      {" 90", 90}, {"  7", 7}, {"   ", 0}, {"", 0},      {"9  ", 9},   {"1 2", 12},
-      {"-3 ", -3}, {"abc", 0}, {"12a", 12}, {"2.5", 3}, {"2.4", 2}, {"-2.5", -3},
-      {"40000", 40000}, {" 1234", 1234},
-  };
-  for (const Case& c : cases) EXPECT_EQ(c.value, tal::TextValue(c.text)) << "[" << c.text << "]";
-}
-
 TEST(BulletinValues, WhoIsListed) {
   const std::string live = " SOMEBODY                 1705007";
   ASSERT_EQ(33u, live.size());

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/files.h"
+#include "dos/strings.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -145,12 +146,6 @@ TEST(ConfigLayout, UnusualBytesOfTheFixedFieldsSurviveARoundTrip) {
 }
 
 TEST(ConfigRules, NumbersAndStoredForms) {
-  struct Number {
-    std::string field;
-    int value;
-  } numbers[] = {{"  7", 7}, {"   ", 0}, {"", 0}, {"12  ", 12}, {" 90", 90}, {"1 2", 12}, {"9x1", 9}};
-  for (const Number& n : numbers) EXPECT_EQ(ConfigNumber(n.field), n.value) << "\"" << n.field << "\"";
-
   struct Days {
     int days;
     std::string stored;
@@ -163,7 +158,7 @@ TEST(ConfigRules, NumbersAndStoredForms) {
   } conferences[] = {{1, "1   "}, {12, "12  "}, {1234, "1234"}};
   for (const Conference& c : conferences) EXPECT_EQ(MessageConferenceField(c.number), c.stored) << c.number;
   // The twelfth conference: the monitor posts to Wildcat conference 11.
-  EXPECT_EQ(ConfigNumber(MessageConferenceField(12)) - 1, 11);
+  EXPECT_EQ(NumericValue(MessageConferenceField(12)) - 1, 11);
 
   struct Pages {
     std::string entered;

@@ -1,5 +1,6 @@
 // Helpers shared by the dBASE layer's tests: a whole-index check through the
-// tree's own invariant walk, and small table builders.
+// tree's own invariant walk. Keys are padded with tal::PadRight
+// (dos/strings.h).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "dbase/dbf.h"
 #include "dbase/dbfile.h"
 #include "dbase/ndx.h"
+#include "dos/strings.h"
 
 namespace dbtest {
 
@@ -33,11 +35,6 @@ inline IndexContents ReadIndexFile(const std::string& path) {
   if (out.status != tal::kDbOk) return out;
   out.status = tree.Check(&out.entries, &out.problem, &out.depth);
   return out;
-}
-
-inline std::string Pad(std::string s, std::size_t n) {
-  s.resize(n, ' ');
-  return s;
 }
 
 }  // namespace dbtest

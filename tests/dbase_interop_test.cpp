@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/records.h"
 #include "data/tables.h"
 #include "dbase/bytes.h"
 #include "dbase/dbf.h"
@@ -51,7 +52,7 @@ std::vector<std::string> Python(const std::vector<std::string>& args) {
 
 std::string DropRecord(char flag, const std::string& name, const std::string& day,
                        const std::string& count) {
-  return std::string(1, flag) + dbtest::Pad(name, 25) + day + count;
+  return tal::DropRecord{flag, name, day, count}.Compose();
 }
 
 TEST(Interop, TablesWrittenByTheLayerReadByPerlAndPython) {
@@ -92,8 +93,9 @@ TEST(Interop, TablesWrittenByTheLayerReadByPerlAndPython) {
 
 TEST(Interop, DeliveredFilesReadByPerl) {
   testkit::TempDir dir;
-  std::string problem;
-  ASSERT_EQ(tables::WriteDelivered(dir.path(), problem), kDbOk) << problem;
+  std::string file;
+  int status = kDbOk;
+  ASSERT_TRUE(tables::WriteDelivered(dir.path(), file, status)) << file << ": " << TableErrorText(status);
   std::vector<std::string> profile = Perl({kInterop + "read_dbf.pl", dir / "TALLIVOS.DBF"});
   ASSERT_EQ(profile.size(), 1u);
   EXPECT_EQ(profile[0].substr(0, profile[0].find('\t')).substr(0, 41),
@@ -128,7 +130,7 @@ TEST(Interop, IndexWrittenByTheLayerReadByPerlInOrderAndPositioned) {
                   static_cast<unsigned>(rng() % 50));
     const auto record = static_cast<std::int32_t>(1 + rng() % 400);
     ASSERT_EQ(IndexAddKey(index, key, record), kDbOk);
-    model.emplace(dbtest::Pad(key, 27), record);
+    model.emplace(tal::PadRight(key, 27), record);
     if (i % 3 == 0) {  // removals thin pages out and merge them
       auto it = model.begin();
       std::advance(it, static_cast<long>(rng() % model.size()));
@@ -238,7 +240,7 @@ TEST(Interop, HandBuiltIndexReadAndExtendedByTheLayer) {
   for (const auto& [key, record] : std::vector<std::pair<std::string, int>>{
            {"ADAMS", 3}, {"BAKER", 1}, {"CLARK", 2}, {"CLARK", 5}, {"DAVIS", 4}, {"EVANS", 6},
            {"FOX", 7}}) {
-    expected.push_back(dbtest::Pad(key, 10) + "\t" + std::to_string(record));
+    expected.push_back(tal::PadRight(key, 10) + "\t" + std::to_string(record));
   }
   ASSERT_EQ(Perl({kInterop + "read_ndx.pl", path}), expected);  // the fixture is sound
 
@@ -262,12 +264,12 @@ TEST(Interop, HandBuiltIndexReadAndExtendedByTheLayer) {
     char key[16];
     std::snprintf(key, sizeof key, "N%05d", (i * 7919) % 1000);
     ASSERT_EQ(IndexAddKey(index, key, 100 + i), kDbOk);
-    model.emplace(dbtest::Pad(key, 10), 100 + i);
+    model.emplace(tal::PadRight(key, 10), 100 + i);
   }
   for (const auto& [key, rec] : std::vector<std::pair<std::string, int>>{
            {"EVANS", 6}, {"FOX", 7}, {"ADAMS", 3}}) {
     ASSERT_EQ(IndexDeleteKey(index, key, rec), kDbOk);
-    model.erase({dbtest::Pad(key, 10), rec});
+    model.erase({tal::PadRight(key, 10), rec});
   }
   ASSERT_EQ(IndexClose(index), kDbOk);
   std::vector<std::string> after = {"Profile\t10"};

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/records.h"
 #include "data/tables.h"
 #include "dbase/dbase.h"
 #include "dbase/dbf.h"
@@ -26,8 +27,11 @@ using namespace tal;
 constexpr int kProcesses = 8;
 constexpr int kRounds = 120;
 
-std::string Name(const std::string& record) { return record.substr(1, 25); }
-std::string Count(const std::string& record) { return record.substr(31, 2); }
+DropRecord Parsed(const std::string& record) {
+  DropRecord drop;
+  DropRecord::Parse(record, drop);
+  return drop;
+}
 
 // One worker's life; returns a description of the first failure, or "".
 std::string Work(const std::string& dir, int worker) {
@@ -63,7 +67,7 @@ std::string Work(const std::string& dir, int worker) {
       for (int i = 0; i < 30 && rc == kDbOk; ++i) {
         std::string record;
         if (int r = RecordRead(table, number, record); r != kDbOk) return "snapshot read: " + TableErrorText(r);
-        if (byCount.CurrentKey() != Count(record) + Name(record)) return "a record changed under its key";
+        if (byCount.CurrentKey() != Parsed(record).CountKey()) return "a record changed under its key";
         if (!above.empty() && above < byCount.CurrentKey()) return "the walk did not descend";
         above = byCount.CurrentKey();
         rc = IndexLocate(byCount, "", kLocatePrevious, number);
@@ -76,13 +80,18 @@ std::string Work(const std::string& dir, int worker) {
     if (action < 6) {
       char name[32];
       std::snprintf(name, sizeof name, "W%d CALLER %03d", worker, round);
-      const std::string record = " " + dbtest::Pad(name, 25) + "16000" + "01";
+      DropRecord drop;
+      drop.userName = name;
+      drop.lastDrop = "16000";
+      drop.dropCount = "01";
       std::int32_t number = 0;
-      if (int rc = RecordWrite(table, number, record); rc != kDbOk) return "append: " + TableErrorText(rc);
-      if (int rc = IndexAddKey(byCount, Count(record) + Name(record), number); rc != kDbOk) {
+      if (int rc = RecordWrite(table, number, drop.Compose()); rc != kDbOk) {
+        return "append: " + TableErrorText(rc);
+      }
+      if (int rc = IndexAddKey(byCount, drop.CountKey(), number); rc != kDbOk) {
         return "add count: " + TableErrorText(rc);
       }
-      if (int rc = IndexAddKey(byName, Name(record), number); rc != kDbOk) {
+      if (int rc = IndexAddKey(byName, drop.NameKey(), number); rc != kDbOk) {
         return "add name: " + TableErrorText(rc);
       }
       continue;
@@ -96,25 +105,27 @@ std::string Work(const std::string& dir, int worker) {
     if (rc != kDbOk) return "seek: " + TableErrorText(rc);
     std::string record;
     if (int r = RecordRead(table, number, record); r != kDbOk) return "read: " + TableErrorText(r);
-    if (record[0] == '*') return "the name index points to a deleted record";
-    if (int r = IndexDeleteKey(byCount, Count(record) + Name(record), number); r != kDbOk) {
+    DropRecord drop = Parsed(record);
+    if (drop.Deleted()) return "the name index points to a deleted record";
+    if (int r = IndexDeleteKey(byCount, drop.CountKey(), number); r != kDbOk) {
       return "delete count: " + TableErrorText(r);
     }
     if (action < 8) {
-      const int count = std::stoi(Count(record)) % 99 + 1;
-      char text[4];
-      std::snprintf(text, sizeof text, "%02d", count);
-      record.replace(31, 2, text);
-      if (int r = RecordWrite(table, number, record); r != kDbOk) return "rewrite: " + TableErrorText(r);
-      if (int r = IndexAddKey(byCount, Count(record) + Name(record), number); r != kDbOk) {
+      drop.dropCount = DropRecord::DropCountField(std::stoi(drop.dropCount) % 99 + 1);
+      if (int r = RecordWrite(table, number, drop.Compose()); r != kDbOk) {
+        return "rewrite: " + TableErrorText(r);
+      }
+      if (int r = IndexAddKey(byCount, drop.CountKey(), number); r != kDbOk) {
         return "re-add count: " + TableErrorText(r);
       }
     } else {
-      if (int r = IndexDeleteKey(byName, Name(record), number); r != kDbOk) {
+      if (int r = IndexDeleteKey(byName, drop.NameKey(), number); r != kDbOk) {
         return "delete name: " + TableErrorText(r);
       }
-      const std::string gone = "*" + std::string(32, ' ');
-      if (int r = RecordWrite(table, number, gone); r != kDbOk) return "remove: " + TableErrorText(r);
+      drop.MarkDeleted();
+      if (int r = RecordWrite(table, number, drop.Compose()); r != kDbOk) {
+        return "remove: " + TableErrorText(r);
+      }
     }
   }
   if (int rc = IndexClose(byName); rc != kDbOk) return "name close";
@@ -125,8 +136,9 @@ std::string Work(const std::string& dir, int worker) {
 
 TEST(SharedMode, EightProcessesKeepTableAndIndexesInStep) {
   testkit::TempDir dir;
-  std::string problem;
-  ASSERT_EQ(tables::WriteDelivered(dir.path(), problem), kDbOk) << problem;
+  std::string file;
+  int status = kDbOk;
+  ASSERT_TRUE(tables::WriteDelivered(dir.path(), file, status)) << file << ": " << TableErrorText(status);
 
   std::vector<pid_t> children;
   for (int worker = 0; worker < kProcesses; ++worker) {
@@ -171,7 +183,7 @@ TEST(SharedMode, EightProcessesKeepTableAndIndexesInStep) {
       auto it = live.find(n);
       ASSERT_NE(it, live.end()) << file << " has a key for record " << n << " that is not live";
       const std::string expected =
-          std::string(file) == "DROPUSER.NDX" ? Name(it->second) : Count(it->second) + Name(it->second);
+          std::string(file) == "DROPUSER.NDX" ? Parsed(it->second).NameKey() : Parsed(it->second).CountKey();
       EXPECT_EQ(e.key, expected) << file << " record " << n;
       ++seen[n];
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/records.h"
 #include "data/tables.h"
 #include "dbase/dbf.h"
 #include "dbase/dbfile.h"
@@ -24,9 +25,7 @@ std::string MakeDropUserTable(const testkit::TempDir& dir, const std::string& na
 }
 
 std::string DropRecord(const std::string& name, int day, const std::string& count) {
-  char dayText[8];
-  std::snprintf(dayText, sizeof dayText, "%5d", day);
-  return " " + dbtest::Pad(name, 25) + dayText + count;
+  return tal::DropRecord{' ', name, tal::DropRecord::LastDropField(day), count}.Compose();
 }
 
 TEST(Table, OpenFailuresAreStatuses) {
@@ -126,8 +125,9 @@ TEST(Table, CloseLevelsOnAFailingDisk) {
 
 TEST(Table, EveryDeliveredNodeMarkCanBeStoredAndNodeZeroAppends) {
   testkit::TempDir dir;
-  std::string problem;
-  ASSERT_EQ(tables::WriteDelivered(dir.path(), problem), kDbOk) << problem;
+  std::string file;
+  int status = kDbOk;
+  ASSERT_TRUE(tables::WriteDelivered(dir.path(), file, status)) << file << ": " << TableErrorText(status);
   Table table;
   ASSERT_EQ(TableOpen(table, dir / "NODEMARK.DBF", kOpenSingle), kDbOk);
   ASSERT_EQ(table.RecordCount(), 999);
@@ -157,7 +157,7 @@ class IndexMoves : public ::testing::Test {
     for (int i = 0; i < 40; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "USER %02d", i);
-      names_.push_back(dbtest::Pad(name, 25));
+      names_.push_back(tal::PadRight(name, 25));
       ASSERT_EQ(IndexAddKey(index_, name, 100 + i), kDbOk);
     }
   }

@@ -1,5 +1,5 @@
-// The caller's side of the user-database utilities: command tails, failure
-// texts, and reading and writing the 62-field answer file.
+// The caller's side of the user-database utilities: failure texts, and
+// reading and writing the 62-field answer file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,14 +16,6 @@ std::string Answer(const std::string& end = "\r\n") {
   std::string bytes;
   for (int i = 1; i <= kUserFieldCount; ++i) bytes += "F" + std::to_string(i) + end;
   return bytes;
-}
-
-TEST(ExchangeTest, CommandTails) {
-  EXPECT_EQ(LookupTail("/bbs/wc/"), "/1 /bbs/wc/");
-  EXPECT_EQ(DeleteTail("/bbs/wc/"), "/D /bbs/wc/");
-  EXPECT_EQ(UpdateTail("/bbs/wc/"), "/U /bbs/wc/");
-  EXPECT_EQ(PostTail("/bbs/wc/", 0), "/A /bbs/wc/ 0");
-  EXPECT_EQ(PostTail("/bbs/wc/", 11), "/A /bbs/wc/ 11");
 }
 
 TEST(ExchangeTest, LookupFailureTexts) {
@@ -55,9 +47,6 @@ TEST(ExchangeTest, RecordNumberMustBeDigitsOnly) {
       {"-5", false},     {"1 2", false},    {"../../x", false},   {"12/..", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsRecordNumber(c.field), c.ok) << c.field;
-  EXPECT_EQ(RecordNumberValue("9999"), 9999);
-  EXPECT_EQ(RecordNumberValue("00010000"), 10000);
-  EXPECT_GT(RecordNumberValue("99999999999999999999"), 9999);
 }
 
 TEST(ExchangeTest, ParsesSixtyTwoTrimmedFields) {

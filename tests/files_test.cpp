@@ -370,6 +370,20 @@ TEST(FileGetPut, WholeStringsShortReadsAndPositions) {
   EXPECT_EQ(Error(), "62 Input past end");
   EXPECT_EQ(tal::FileEof(handle), -1);
 
+  // Cut where the position stands; the bytes after it are gone.
+  tal::FileSeek(handle, 4);
+  tal::FileTruncate(handle);
+  EXPECT_EQ(Error(), kNoError);
+  EXPECT_EQ(tal::FileLength(handle), 4);
+  EXPECT_EQ(tal::FileEof(handle), -1);
+  tal::FilePut(handle, "45");
+  tal::FileSeek(handle, 0);
+  buffer = "......";
+  tal::FileGet(handle, buffer);
+  EXPECT_EQ(buffer, "012345");
+  tal::FileTruncate(0);
+  EXPECT_EQ(Error(), "52 Bad file number");
+
   std::string empty;
   tal::FileGet(handle, empty);
   EXPECT_EQ(Error(), "83 Buffer too small");
@@ -382,6 +396,8 @@ TEST(FileGetPut, WholeStringsShortReadsAndPositions) {
   EXPECT_EQ(tal::FileLength(handle), -1);
   EXPECT_EQ(Error(), "52 Bad file number");
   EXPECT_EQ(tal::FileEof(handle), -1);
+  EXPECT_EQ(Error(), "52 Bad file number");
+  tal::FileTruncate(handle);
   EXPECT_EQ(Error(), "52 Bad file number");
 }
 

@@ -47,17 +47,6 @@ TEST(HostFilesTest, NodeNames) {
   }
 }
 
-TEST(HostFilesTest, NumericValue) {
-  struct Case {
-    std::string text;
-    long value;
-  } cases[] = {
-      {"12", 12}, {"  7", 7}, {"   ", 0}, {"", 0},     {"1   ", 1},  {"12ab", 12},
-      {"ab", 0},  {"-3", -3}, {" 9 0", 90}, {"00005", 5}, {"99999999999999", 1000000000},
-  };
-  for (const Case& c : cases) EXPECT_EQ(NumericValue(c.text), c.value) << "'" << c.text << "'";
-}
-
 TEST(HostFilesTest, TailScan) {
   EXPECT_TRUE(TailShowsDrop("14:00 Off by DROPPING CARRIER.\r\n"));
   EXPECT_FALSE(TailShowsDrop("14:00 Off by dropping carrier.\r\n"));
@@ -106,7 +95,15 @@ TEST(HostFilesTest, MakeWildAndNodeInfo) {
   MakeWildInfo info;
   ASSERT_TRUE(ReadMakeWild(dir.path(), info));
   EXPECT_EQ(info.sysopName, "Morgan Reyes");
+  EXPECT_EQ(info.bbsName, "Harbor Lights");
   EXPECT_EQ(info.nodeInfoDir, dir.path() + "NODES/");
+
+  // The BBS name ends with the 95-byte head, whatever its length byte says.
+  Put(makewild, 64, Counted(std::string(40, 'N')));
+  ASSERT_TRUE(testkit::WriteFile(dir / "MAKEWILD.DAT", makewild));
+  ASSERT_TRUE(ReadMakeWild(dir.path(), info));
+  EXPECT_EQ(info.bbsName, std::string(30, 'N'));
+  Put(makewild, 64, Counted("Harbor Lights") + std::string(27, '\0'));
 
   // A file that ends before offset 231: the directory is empty, no error.
   ASSERT_TRUE(testkit::WriteFile(dir / "MAKEWILD.DAT", makewild.substr(0, 95)));

@@ -84,7 +84,7 @@ TEST_F(MonitorActionsTest, DeleteAtTheThreshold) {
   EXPECT_FALSE(testkit::Exists(wc() + "DISP/MAIN/USER2.BBS"));
   EXPECT_EQ(TalboardCalls(), Lines({"MOZIBURN"}));
   // The drop record stays.
-  EXPECT_EQ(DropRecords().records, Lines({" " + Fit("ALICE WONG", 25) + Day5(Today()) + "03"}));
+  EXPECT_EQ(DropRecords().records, Lines({" " + PadRight("ALICE WONG", 25) + Day5(Today()) + "03"}));
 }
 
 TEST_F(MonitorActionsTest, FailedDeleteIsReportedAndTheRunEndsNormally) {

@@ -150,8 +150,8 @@ TEST_F(MonitorConcurrencyTest, EightNodesCountTheSameCallerOnce) {
   EXPECT_EQ(statuses, std::vector<int>(nodes.size(), 0));
 
   DropState s = DropRecords();
-  std::string alice = Fit("ALICE WONG", 25);
-  std::string bob = Fit("BOB MARTIN", 25);
+  std::string alice = PadRight("ALICE WONG", 25);
+  std::string bob = PadRight("BOB MARTIN", 25);
   EXPECT_EQ(s.records, Lines({" " + bob + Day5(Today()) + "03", " " + alice + Day5(Today()) + "13"}));
   EXPECT_EQ(s.names, (Keys{{alice, 2}, {bob, 1}}));
   EXPECT_EQ(s.counts, (Keys{{"03" + bob, 1}, {"13" + alice, 2}}));

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "data/config.h"
+#include "data/records.h"
 #include "dbase/dbase.h"
 #include "dos/dates.h"
+#include "dos/strings.h"
 #include "tests/testkit/testkit.h"
 #include "tools/simbbs/sim_io.h"
 #include "tools/simbbs/simbbs.h"
@@ -43,17 +45,7 @@ struct Entry {
 
 inline std::vector<std::string> Lines(std::vector<std::string> lines) { return lines; }
 
-inline std::string Fit(const std::string& text, size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
-inline std::string Right(const std::string& text, size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
-inline std::string Day5(int day) { return Right(std::to_string(day), 5); }
+inline std::string Day5(int day) { return RightAligned(day, 5); }
 inline int Today() { return DateToNum(DateText()); }
 
 using simbbs::io::SplitCrLf;
@@ -145,24 +137,22 @@ class MonitorFixture : public testing::Test {
   // Profile record: blank flag, name, D and L as two digits, 99 entries.
   void SetProfile(const std::string& name, int deleteAt, int disableAt,
                   const std::map<int, Entry>& entries) {
-    char thresholds[8];
-    std::snprintf(thresholds, sizeof thresholds, "%02d%02d", deleteAt, disableAt);
-    std::string record = " " + Fit(name, 10) + thresholds;
-    record.resize(3381, ' ');
+    ProfileRecord record = ProfileRecord::New(name);
+    record.deleteAt = DropRecord::DropCountField(deleteAt);
+    record.disableAt = DropRecord::DropCountField(disableAt);
     for (const auto& [drop, e] : entries) {
-      std::string entry = Fit(e.header, 8) + Fit(e.comment, 8) + Fit(e.message, 8) + Fit(e.profile, 10);
-      record.replace(15 + static_cast<size_t>(drop - 1) * 34, 34, entry);
+      record.drops[static_cast<size_t>(drop - 1)] = {e.header, e.comment, e.message, e.profile};
     }
     Table table;
     Index index;
     ASSERT_EQ(TableOpen(table, prog() + "TALLIVOS.DBF", kOpenSingle), 0);
-    ASSERT_EQ(table.RecordLength(), 3381);
+    ASSERT_EQ(table.RecordLength(), static_cast<int>(kProfileRecordLength));
     ASSERT_EQ(IndexOpen(index, prog() + "TALLIVOS.NDX", kOpenSingle), 0);
     std::int32_t number = 0;
-    if (IndexLocate(index, Fit(name, 10), kLocateExact, number) != 0) number = 0;
-    ASSERT_EQ(RecordWrite(table, number, record), 0);
-    if (IndexLocate(index, Fit(name, 10), kLocateExact, number) != 0) {
-      ASSERT_EQ(IndexAddKey(index, Fit(name, 10), number), 0);
+    if (IndexLocate(index, record.Key(), kLocateExact, number) != 0) number = 0;
+    ASSERT_EQ(RecordWrite(table, number, record.Compose()), 0);
+    if (IndexLocate(index, record.Key(), kLocateExact, number) != 0) {
+      ASSERT_EQ(IndexAddKey(index, record.Key(), number), 0);
     }
     ASSERT_EQ(IndexClose(index), 0);
     ASSERT_EQ(TableClose(table, kCloseStrict), 0);
@@ -176,17 +166,21 @@ class MonitorFixture : public testing::Test {
     ASSERT_EQ(IndexOpen(counts, prog() + "DRPCOUNT.NDX", kOpenSingle), 0);
     std::int32_t number = 0;
     ASSERT_EQ(RecordWrite(table, number, record), 0);
-    ASSERT_EQ(IndexAddKey(names, record.substr(1, 25), number), 0);
-    ASSERT_EQ(IndexAddKey(counts, record.substr(31, 2) + record.substr(1, 25), number), 0);
+    DropRecord drop;
+    DropRecord::Parse(record, drop);
+    ASSERT_EQ(IndexAddKey(names, drop.NameKey(), number), 0);
+    ASSERT_EQ(IndexAddKey(counts, drop.CountKey(), number), 0);
     ASSERT_EQ(IndexClose(names), 0);
     ASSERT_EQ(IndexClose(counts), 0);
     ASSERT_EQ(TableClose(table, kCloseStrict), 0);
   }
 
   void AddDropRecord(const std::string& name, int day, int count) {
-    char two[4];
-    std::snprintf(two, sizeof two, "%02d", count);
-    AddDropRecordRaw(" " + Fit(name, 25) + Day5(day) + two);
+    DropRecord drop;
+    drop.userName = name;
+    drop.lastDrop = DropRecord::LastDropField(day);
+    drop.dropCount = DropRecord::DropCountField(count);
+    AddDropRecordRaw(drop.Compose());
   }
 
   static Keys ScanIndex(const std::string& path) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "data/records.h"
 #include "dbase/dbase.h"
 #include "dos/files.h"
 #include "monitor/actions.h"
@@ -178,17 +179,6 @@ TEST(MonitorRulesTest, MessageRequestLines) {
       "NO", "NO", "NO", "NO", "0", "0", "", "", "", "<<WARN.IMP", "",
       "-- Posted by the drop carrier monitor of this BBS."};
   EXPECT_EQ(MessageRequestLines(r), expected);
-}
-
-TEST(MonitorRulesTest, FailureTexts) {
-  EXPECT_EQ(FailureText(FailKind::kPlain, "Tallivos configuration not set.", 0),
-            "Tallivos configuration not set.");
-  EXPECT_EQ(FailureText(FailKind::kTable, "Error opening [DROPUSER.DBF]", kDbCannotLock),
-            "Error opening [DROPUSER.DBF] - Please run dos SHARE.EXE");
-  EXPECT_EQ(FailureText(FailKind::kTable, "Error opening [DROPUSR2.NDX]", kDbFileNotFound),
-            "Error opening [DROPUSR2.NDX] - " + TableErrorText(kDbFileNotFound));
-  SetDosError(kErrInputPastEnd);
-  EXPECT_EQ(FailureText(FailKind::kSystem, "[ACTIVITY.001]", 0), "[ACTIVITY.001] - Input past end");
 }
 
 }  // namespace

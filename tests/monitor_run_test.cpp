@@ -149,7 +149,7 @@ TEST_F(MonitorRunTest, FirstDropOfACaller) {
                    "           --> Change profile .......... BYPASS",
                    "           --> Create USER2.BBS ........ BYPASS"}));
   DropState s = DropRecords();
-  std::string name = Fit("ALICE WONG", 25);
+  std::string name = PadRight("ALICE WONG", 25);
   EXPECT_EQ(s.records, Lines({" " + name + Day5(Today()) + "01"}));
   EXPECT_EQ(s.names, (Keys{{name, 1}}));
   EXPECT_EQ(s.counts, (Keys{{"01" + name, 1}}));
@@ -229,7 +229,7 @@ TEST_F(MonitorRunTest, CallerNameWithCodePage437LettersIsLookedUp) {
     std::vector<simbbs::JournalEntry> journal = Journal();
     ASSERT_FALSE(journal.empty());
     EXPECT_EQ(journal[0].exchange.at("KEMBRIX3.NAM"), name + "\r\n");
-    EXPECT_EQ(DropRecords().names, (Keys{{Fit(name, 25), 1}}));
+    EXPECT_EQ(DropRecords().names, (Keys{{PadRight(name, 25), 1}}));
   }
 }
 
@@ -249,8 +249,8 @@ TEST_F(MonitorRunTest, KnownCallerCountsUpAndOthersStayInOrder) {
   EXPECT_EQ(log[4], "      Action taken:");
 
   DropState s = DropRecords();
-  std::string alice = Fit("ALICE WONG", 25);
-  std::string bob = Fit("BOB MARTIN", 25);
+  std::string alice = PadRight("ALICE WONG", 25);
+  std::string bob = PadRight("BOB MARTIN", 25);
   EXPECT_EQ(s.records, Lines({" " + bob + Day5(Today() - 3) + "04", " " + alice + Day5(Today()) + "22"}));
   EXPECT_EQ(s.names, (Keys{{alice, 2}, {bob, 1}}));
   EXPECT_EQ(s.counts, (Keys{{"04" + bob, 1}, {"22" + alice, 2}}));
@@ -286,14 +286,14 @@ TEST_F(MonitorRunTest, ResetAndCap) {
     ASSERT_GE(log.size(), 4u);
     EXPECT_EQ(log[3], c.line);
     DropState s = DropRecords();
-    std::string alice = Fit("ALICE WONG", 25);
+    std::string alice = PadRight("ALICE WONG", 25);
     EXPECT_EQ(s.records, Lines({" " + alice + Day5(Today()) + c.count}));
     EXPECT_EQ(s.counts, (Keys{{c.count + alice, 1}}));
   }
 }
 
 TEST_F(MonitorRunTest, BlankDayFieldCountsAsDayZero) {
-  AddDropRecordRaw(" " + Fit("ALICE WONG", 25) + "     " + "05");
+  AddDropRecordRaw(" " + PadRight("ALICE WONG", 25) + "     " + "05");
   Call(1, "ALICE WONG");
   RunOutput r = RunMonitor("1");
   ASSERT_GE(r.lines.size(), 3u);
@@ -317,7 +317,7 @@ TEST_F(MonitorRunTest, NodeNaming) {
     // The node's mark is record n of NODEMARK.DBF.
     std::string mark;
     ASSERT_TRUE(ReadNodeMark(std::stoi(node), mark));
-    EXPECT_EQ(mark, " " + Right(std::to_string(std::filesystem::file_size(wc() + "ACTIVITY." + suffix)), 9));
+    EXPECT_EQ(mark, " " + RightAligned(static_cast<long>(std::filesystem::file_size(wc() + "ACTIVITY." + suffix)), 9));
   }
 }
 

@@ -89,7 +89,7 @@ TEST_P(NdxModel, RandomOperationsMatchTheModel) {
     std::string key(2 + rng() % 12, ' ');
     for (char& c : key) c = static_cast<char>('A' + rng() % 4);
     if (rng() % 8 == 0) key[0] = static_cast<char>(0xE0 + rng() % 16);  // bytes above 127
-    return dbtest::Pad(key, 27);
+    return tal::PadRight(key, 27);
   };
   Model model;
   const int rounds = 4;
@@ -149,7 +149,7 @@ TEST_P(NdxModel, RandomOperationsMatchTheModel) {
   EXPECT_EQ(tal::IndexLocate(index, "", tal::kLocateLast, record), tal::kDbEndOfIndex);
   EXPECT_EQ(tal::IndexLocate(index, "", tal::kLocateFirst, record), tal::kDbEndOfIndex);
   ASSERT_EQ(tal::IndexAddKey(index, "AB", 7), tal::kDbOk);
-  ModelAdd(model, dbtest::Pad("AB", 27), 7);
+  ModelAdd(model, tal::PadRight("AB", 27), 7);
   ExpectSameAsModel(index, path, model, 1);
 }
 

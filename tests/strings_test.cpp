@@ -2,6 +2,7 @@
 #include "dos/strings.h"
 
 #include <algorithm>
+#include <climits>
 #include <random>
 #include <string>
 #include <vector>
@@ -65,6 +66,82 @@ TEST(CharacterHelpers, ControlCharactersFoundAndShown) {
   for (const auto& c : cases) {
     EXPECT_EQ(tal::HasControlCharacter(c.s), c.control) << c.shown;
     EXPECT_EQ(tal::ShowControls(c.s), c.shown);
+  }
+}
+
+TEST(FixedWidthText, PadCutAndAlign) {
+  const struct {
+    std::string text;
+    std::size_t width;
+    std::string padded;
+  } pads[] = {
+      {"ALICE", 8, "ALICE   "}, {"", 3, "   "}, {"TOO LONG", 3, "TOO"},
+      {"EXACT", 5, "EXACT"},    {"x", 0, ""},   {"\0a"s, 3, "\0a "s},
+  };
+  for (const auto& c : pads) EXPECT_EQ(tal::PadRight(c.text, c.width), c.padded) << c.text;
+
+  const struct {
+    std::string text;
+    std::size_t offset, width;
+    std::string field;
+  } cuts[] = {
+      {"ABCDEF", 1, 3, "BCD"}, {"ABCDEF", 4, 3, "EF "}, {"ABC", 3, 2, "  "}, {"ABC", 9, 2, "  "},
+  };
+  for (const auto& c : cuts) {
+    EXPECT_EQ(tal::TextAt(c.text, c.offset, c.width), c.field) << c.text << " at " << c.offset;
+  }
+
+  const struct {
+    long value;
+    std::size_t width;
+    std::string text;
+  } aligned[] = {{17148, 5, "17148"}, {7, 5, "    7"}, {0, 3, "  0"}, {-12, 5, "  -12"},
+                 {123456, 5, "123456"}, {-29219, 5, "-29219"}};
+  for (const auto& c : aligned) EXPECT_EQ(tal::RightAligned(c.value, c.width), c.text) << c.value;
+}
+
+// Both rules side by side: they agree on whole numbers and part on a
+// fraction and on the size where they saturate.
+TEST(NumberRules, WholeAndRounded) {
+  const struct {
+    std::string text;
+    long whole, rounded;
+  } cases[] = {
+      {"12", 12, 12},
+      {"  7", 7, 7},
+      {"   ", 0, 0},
+      {"", 0, 0},
+      {"1   ", 1, 1},
+      {"9  ", 9, 9},
+      {"12  ", 12, 12},  // messageConference as stored
+      {" 90", 90, 90},   // resetDays as stored
+      {"1 2", 12, 12},   // blanks count nowhere
+      {" 9 0", 90, 90},
+      {"12ab", 12, 12},
+      {"9x1", 9, 9},
+      {"ab", 0, 0},
+      {"abc", 0, 0},
+      {"-3", -3, -3},
+      {"-3 ", -3, -3},
+      {"+4", 4, 4},
+      {"- 5", -5, -5},
+      {"00005", 5, 5},
+      {"00010000", 10000, 10000},  // a user record number
+      {" 1234", 1234, 1234},
+      {"40000", 40000, 40000},
+      {"2.5", 2, 3},
+      {"2.4", 2, 2},
+      {"2. 7", 2, 3},
+      {"-2.5", -2, -3},
+      {".6", 0, 1},
+      {".", 0, 0},
+      {"99999999999999", 1000000000, 99999999999999},
+      {"-99999999999999", -1000000000, -99999999999999},
+      {"99999999999999999999", 1000000000, LONG_MAX},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tal::NumericValue(c.text), c.whole) << "[" << c.text << "]";
+    EXPECT_EQ(tal::RoundedNumericValue(c.text), c.rounded) << "[" << c.text << "]";
   }
 }
 

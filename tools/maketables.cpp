@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/tables.h"
+#include "dbase/dbase.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -12,9 +13,10 @@ int main(int argc, char** argv) {
   }
   std::string dir = argv[1];
   if (dir.empty() || dir.back() != '/') dir += '/';
-  std::string problem;
-  if (tal::tables::WriteDelivered(dir, problem) != 0) {
-    std::fprintf(stderr, "maketables: %s\n", problem.c_str());
+  std::string file;
+  int status = 0;
+  if (!tal::tables::WriteDelivered(dir, file, status)) {
+    std::fprintf(stderr, "maketables: %s: %s\n", file.c_str(), tal::TableErrorText(status).c_str());
     return 1;
   }
   return 0;

@@ -6,36 +6,12 @@
 #include <cstdio>
 
 #include "data/config.h"
+#include "data/records.h"
 #include "dbase/dbase.h"
+#include "dos/strings.h"
 
 namespace tal::demo {
 namespace {
-
-// TALLIVOS.DBF record string (1-based positions):
-// | Positions | Width   | Content                                         |
-// |-----------|---------|-------------------------------------------------|
-// | 1         | 1       | deletion flag                                   |
-// | 2-11      | 10      | profile name, the key of TALLIVOS.NDX           |
-// | 12-13     | 2       | delete threshold, two digits, "00" = never      |
-// | 14-15     | 2       | disable threshold, two digits, "00" = never     |
-// | 16-3381   | 99 x 34 | action entries of drops 1-99                    |
-// Action entry: header (8), comment (8), message (8), new profile (10).
-constexpr size_t kProfileWidth = 10;
-constexpr size_t kEntryStart = 15;  // 0-based offset of drop 1's entry
-constexpr size_t kEntryWidth = 34;
-constexpr size_t kRecordLength = 1 + 10 + 2 + 2 + 99 * kEntryWidth;
-
-std::string Fit(const std::string& text, size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
-  return out;
-}
-
-std::string TwoDigits(int n) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d", n % 100);
-  return buf;
-}
 
 bool WriteText(const std::string& path, const std::vector<std::string>& lines) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -48,20 +24,20 @@ bool WriteText(const std::string& path, const std::vector<std::string>& lines) {
   return std::fclose(f) == 0 && ok;
 }
 
-}  // namespace
-
-std::string ProfileRecord(const Profile& profile) {
-  std::string record = " " + Fit(profile.name, kProfileWidth) + TwoDigits(profile.deleteAt) +
-                       TwoDigits(profile.disableAt);
-  record.resize(kRecordLength, ' ');
+// The TALLIVOS.DBF record of a demo profile.
+ProfileRecord RecordOf(const Profile& profile) {
+  ProfileRecord record = ProfileRecord::New(profile.name);
+  // The thresholds are drop counts and stored as such.
+  record.deleteAt = DropRecord::DropCountField(profile.deleteAt % 100);
+  record.disableAt = DropRecord::DropCountField(profile.disableAt % 100);
   for (const DropAction& a : profile.actions) {
-    if (a.drop < 1 || a.drop > 99) continue;
-    const std::string entry =
-        Fit(a.header, 8) + Fit(a.comment, 8) + Fit(a.message, 8) + Fit(a.newProfile, 10);
-    record.replace(kEntryStart + static_cast<size_t>(a.drop - 1) * kEntryWidth, kEntryWidth, entry);
+    if (a.drop < 1 || a.drop > kProfileDrops) continue;
+    record.drops[static_cast<size_t>(a.drop - 1)] = {a.header, a.comment, a.message, a.newProfile};
   }
   return record;
 }
+
+}  // namespace
 
 bool AddProfiles(const std::string& programDir, const std::vector<Profile>& profiles,
                  std::string& problem) {
@@ -72,8 +48,9 @@ bool AddProfiles(const std::string& programDir, const std::vector<Profile>& prof
   for (const Profile& p : profiles) {
     if (status != kDbOk) break;
     std::int32_t number = 0;
-    status = RecordWrite(table, number, ProfileRecord(p));
-    if (status == kDbOk) status = IndexAddKey(index, Fit(p.name, kProfileWidth), number);
+    const ProfileRecord record = RecordOf(p);
+    status = RecordWrite(table, number, record.Compose());
+    if (status == kDbOk) status = IndexAddKey(index, record.Key(), number);
   }
   if (status == kDbOk) status = IndexClose(index);
   if (status == kDbOk) status = TableClose(table, kCloseStrict);
@@ -90,7 +67,7 @@ bool WriteBoardConfig(const std::string& programDir, const BoardSettings& settin
   if (!settings.viewerPath.empty()) config.viewerPath = settings.viewerPath;
   config.bulletinPages = BulletinPagesField(std::to_string(settings.pages));
   config.resetDays = ResetDaysField(settings.resetDays);
-  config.sysopRef = Fit(settings.sysopRef, kConfigSysopRefWidth);
+  config.sysopRef = PadRight(settings.sysopRef, kConfigSysopRefWidth);
   const std::string dir = config.bulletinPath.substr(0, config.bulletinPath.rfind('/') + 1);
   if (!dir.empty()) mkdir(dir.c_str(), 0755);
   if (!WriteConfig(programDir, config)) {

@@ -25,9 +25,6 @@ struct Profile {
   std::vector<DropAction> actions;
 };
 
-// The 3381-character TALLIVOS.DBF record string of a profile.
-std::string ProfileRecord(const Profile& profile);
-
 // Appends the profiles to programDir's TALLIVOS.DBF (delivered empty) and
 // their keys to TALLIVOS.NDX. False with a reason in problem.
 bool AddProfiles(const std::string& programDir, const std::vector<Profile>& profiles,
