@@ -127,4 +127,18 @@ std::string ProfileRecord::KeyOf(std::string_view profile) {
   return PadRight(profile, kProfileKeyLength);
 }
 
+bool NodeMarkRecord::Parse(std::string_view record, NodeMarkRecord& out) {
+  out.flag = FlagOf(record);
+  AssignField(out.logSize, record, kNodeMarkLogSizeOffset, kNodeMarkLogSizeWidth);
+  return record.size() >= kNodeMarkRecordLength;
+}
+
+std::string NodeMarkRecord::Compose() const {
+  return std::string(1, flag) + PadRight(logSize, kNodeMarkLogSizeWidth);
+}
+
+std::string NodeMarkRecord::LogSizeField(long size) {
+  return RightAligned(size, kNodeMarkLogSizeWidth);
+}
+
 }  // namespace tal

@@ -28,6 +28,14 @@
 // profile keeps the caller's.
 // TALLIVOS.NDX: "Profile", 10.
 //
+// NODEMARK.DBF, record n for node n (delivered with a blank record for each
+// node 1 to 999):
+// | Offset | Size | Field   | Content                                         |
+// |--------|------|---------|-------------------------------------------------|
+// | 0      | 1    | (flag)  | " " live                                        |
+// | 1      | 9    | LOGSIZE | size of the node's activity log when the monitor |
+// |        |      |         | last looked, right-aligned; blank before then    |
+//
 // The fields hold the characters as stored, untrimmed: a record read and
 // composed again is the same bytes, whatever it holds, and each reader turns
 // a field into a number by its own rule (dos/strings.h). Compose cuts or
@@ -161,6 +169,27 @@ struct ProfileRecord {
   static std::string KeyOf(std::string_view profile);
 
   bool operator==(const ProfileRecord&) const = default;
+};
+
+// ---- NODEMARK.DBF -----------------------------------------------------------
+inline constexpr std::size_t kNodeMarkRecordLength = 10;
+inline constexpr std::size_t kNodeMarkLogSizeOffset = 1;
+inline constexpr std::size_t kNodeMarkLogSizeWidth = 9;
+static_assert(kNodeMarkLogSizeOffset + kNodeMarkLogSizeWidth == kNodeMarkRecordLength);
+inline constexpr int kDeliveredNodes = 999;
+
+struct NodeMarkRecord {
+  char flag = kLiveFlag;
+  std::string logSize;  // LOGSIZE as stored
+
+  // False when record is shorter than the record length (the missing bytes
+  // read as blanks).
+  static bool Parse(std::string_view record, NodeMarkRecord& out);
+  std::string Compose() const;
+  // The LOGSIZE field for a size: right-aligned in 9 characters.
+  static std::string LogSizeField(long size);
+
+  bool operator==(const NodeMarkRecord&) const = default;
 };
 
 }  // namespace tal

@@ -30,7 +30,7 @@ std::vector<dbf::Field> ProfileFields() {
   return fields;
 }
 
-std::vector<dbf::Field> NodeMarkFields() { return {{"LOGSIZE", 'N', 9, 0}}; }
+std::vector<dbf::Field> NodeMarkFields() { return {{"LOGSIZE", 'N', Width(kNodeMarkLogSizeWidth), 0}}; }
 
 std::vector<std::string> DeliveredFileNames() {
   return {"TALLIVOS.DBF", "TALLIVOS.NDX", "NODEMARK.DBF", "DROPUSER.ORG",
@@ -72,7 +72,7 @@ bool WriteDelivered(const std::string& dir, std::string& file, int& status) {
     if (!step("NODEMARK.DBF", TableOpen(table, dir + "NODEMARK.DBF", kOpenSingle))) {
       return false;
     }
-    const std::string blank(kNodeMarkRecordLength, ' ');
+    const std::string blank = NodeMarkRecord().Compose();
     for (int node = 1; node <= kDeliveredNodes; ++node) {
       std::int32_t number = 0;
       if (!step("NODEMARK.DBF", RecordWrite(table, number, blank))) return false;

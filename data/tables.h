@@ -18,9 +18,6 @@
 
 namespace tal::tables {
 
-inline constexpr int kNodeMarkRecordLength = 10;
-inline constexpr int kDeliveredNodes = 999;
-
 std::vector<dbf::Field> DropUserFields();
 std::vector<dbf::Field> ProfileFields();
 std::vector<dbf::Field> NodeMarkFields();

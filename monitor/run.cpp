@@ -5,6 +5,7 @@
 #include "bbs/hostfiles.h"
 #include "console/screen.h"
 #include "data/config.h"
+#include "data/records.h"
 #include "dos/dates.h"
 #include "dos/files.h"
 #include "dos/strings.h"
@@ -46,15 +47,18 @@ bool LogGrew(RunContext& run) {
   std::string record;
   long mark = 0;
   if (RecordRead(marks, static_cast<std::int32_t>(node), record) == kDbOk) {
-    record.resize(10, ' ');
-    mark = NumericValue(record.substr(1, 9));
+    NodeMarkRecord stored;
+    NodeMarkRecord::Parse(record, stored);
+    mark = NumericValue(stored.logSize);
   }
   if (mark == size) {
     TableClose(marks, kCloseStrict);
     return false;
   }
   std::int32_t recordNumber = static_cast<std::int32_t>(node);
-  RecordWrite(marks, recordNumber, " " + RightAligned(size, 9));
+  NodeMarkRecord updated;
+  updated.logSize = NodeMarkRecord::LogSizeField(size);
+  RecordWrite(marks, recordNumber, updated.Compose());
   TableClose(marks, kCloseStrict);
   return true;
 }

@@ -190,6 +190,19 @@ TEST(RecordLayouts, TableFieldsMatchTheRecords) {
   EXPECT_EQ(recordLength(tables::DropUserFields()), kDropRecordLength);
   EXPECT_EQ(recordLength(tables::ProfileFields()), kProfileRecordLength);
   EXPECT_EQ(tables::ProfileFields().size(), 3u + kProfileDrops);
+  EXPECT_EQ(recordLength(tables::NodeMarkFields()), kNodeMarkRecordLength);
+}
+
+TEST(NodeMarkRecordLayout, LogSizeRoundTrip) {
+  NodeMarkRecord mark;
+  EXPECT_TRUE(NodeMarkRecord::Parse("     12345", mark));
+  EXPECT_EQ(mark.logSize, "    12345");
+  EXPECT_EQ(mark.Compose(), "     12345");
+  EXPECT_FALSE(NodeMarkRecord::Parse(" 12", mark));
+  EXPECT_EQ(mark.logSize, "12       ");
+  mark.logSize = NodeMarkRecord::LogSizeField(987);
+  EXPECT_EQ(mark.Compose(), "       987");
+  EXPECT_EQ(NodeMarkRecord().Compose(), std::string(10, ' '));
 }
 
 }  // namespace
