@@ -31,10 +31,10 @@ void Report(RunContext& run, const std::string& logText, const std::string& scre
 
 StepEnd WriteBack(RunContext& run) {
   const std::string kMessage = "Error updating user record";
-  if (!WriteUserFile(kUserFile, run.user)) return FailRun(run, FailKind::kSystem, kMessage);
+  if (!WriteUserFile(kUserFile, run.user)) return fail_run(run, FailKind::kSystem, kMessage);
   int result = RunProgram(run.wildcatDir + kUserUtility,
                           std::vector<std::string>{"/U", run.wildcatDir});
-  if (result != 0) return FailRun(run, FailKind::kPlain, kMessage);
+  if (result != 0) return fail_run(run, FailKind::kPlain, kMessage);
   return StepEnd::kGoOn;
 }
 
@@ -94,16 +94,16 @@ StepEnd ApplyActions(RunContext& run) {
   {
     Index profiles;
     int status = IndexOpen(profiles, run.programDir + "TALLIVOS.NDX", run.openMode);
-    if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error opening [TALLIVOS.NDX]", status);
+    if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error opening [TALLIVOS.NDX]", status);
     status = IndexLocate(profiles, key, kLocateExact, recordNumber);
     IndexClose(profiles);
-    if (status != kDbOk) return FailRun(run, FailKind::kPlain, notConfigured);
+    if (status != kDbOk) return fail_run(run, FailKind::kPlain, notConfigured);
   }
   int status = TableOpen(run.profileTable, run.programDir + "TALLIVOS.DBF", run.openMode);
-  if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error opening [TALLIVOS.DBF]", status);
+  if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error opening [TALLIVOS.DBF]", status);
   std::string record;
   if (RecordRead(run.profileTable, recordNumber, record) != kDbOk) {
-    return FailRun(run, FailKind::kPlain, notConfigured);
+    return fail_run(run, FailKind::kPlain, notConfigured);
   }
 
   ActionPlan plan = PlanFromRecord(record, count);

@@ -39,20 +39,20 @@ CountStep CountKnownCaller(int oldCount, long previousDay, long today, long rese
 
 StepEnd UpdateDropRecord(RunContext& run) {
   int status = TableOpen(run.dropTable, run.programDir + "DROPUSER.DBF", run.openMode);
-  if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error opening [DROPUSER.DBF]", status);
+  if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error opening [DROPUSER.DBF]", status);
   status = IndexOpen(run.dropNames, run.programDir + "DROPUSER.NDX", run.openMode);
-  if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error opening [DROPUSER.NDX]", status);
+  if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error opening [DROPUSER.NDX]", status);
   status = IndexOpen(run.dropCounts, run.programDir + "DRPCOUNT.NDX", run.openMode);
   // The message names the index by its old file name; sysops' notes and
   // scripts search for it.
-  if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error opening [DROPUSR2.NDX]", status);
+  if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error opening [DROPUSR2.NDX]", status);
 
   // From the find to the last key change no other monitor may touch the
   // caller's record or keys: two nodes counting the same caller at once
   // would otherwise both read the old count and one drop would be lost.
   LockScope lock;
   status = lock.Hold(run.dropTable, &run.dropNames, &run.dropCounts);
-  if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error updating [DROPUSER.DBF]", status);
+  if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error updating [DROPUSER.DBF]", status);
 
   const std::string key = DropRecord::NameKeyOf(run.callerName);
   std::int32_t recordNumber = 0;
@@ -71,13 +71,13 @@ StepEnd UpdateDropRecord(RunContext& run) {
   } else {
     std::string bytes;
     status = RecordRead(run.dropTable, recordNumber, bytes);
-    if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error reading [DROPUSER.DBF]", status);
+    if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error reading [DROPUSER.DBF]", status);
     DropRecord stored;
     DropRecord::Parse(bytes, stored);
     long previousDay = NumericValue(stored.lastDrop);
     run.drop.lastDropDate = NumToDate(static_cast<int>(previousDay));
     status = IndexDeleteKey(run.dropCounts, stored.CountKey(), recordNumber);
-    if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error updating [DRPCOUNT.NDX]", status);
+    if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error updating [DRPCOUNT.NDX]", status);
     int oldCount = static_cast<int>(NumericValue(stored.dropCount));
     CountStep step = CountKnownCaller(oldCount, previousDay, today, run.resetDays,
                                       run.drop.lastDropDate);
@@ -94,12 +94,12 @@ StepEnd UpdateDropRecord(RunContext& run) {
   updated.lastDrop = DropRecord::LastDropField(today);
   updated.dropCount = run.drop.count2;
   status = RecordWrite(run.dropTable, recordNumber, updated.Compose());
-  if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error updating [DROPUSER.DBF]", status);
+  if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error updating [DROPUSER.DBF]", status);
   status = IndexAddKey(run.dropCounts, updated.CountKey(), recordNumber);
-  if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error updating [DRPCOUNT.NDX]", status);
+  if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error updating [DRPCOUNT.NDX]", status);
   if (!found) {
     status = IndexAddKey(run.dropNames, key, recordNumber);
-    if (status != kDbOk) return FailRun(run, FailKind::kTable, "Error updating [DROPUSER.NDX]", status);
+    if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error updating [DROPUSER.NDX]", status);
   }
   lock.Release();
 

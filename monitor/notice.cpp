@@ -167,11 +167,11 @@ StepEnd CreateDisplayFile(RunContext& run, const ActionPlan& plan) {
   std::string directory;
   switch (ReadConferenceDir(run.wildcatDir, NumericValue(run.user.Get(kFieldConference)), directory)) {
     case ConfReadStep::kOpen:
-      return FailRun(run, FailKind::kSystem, "Error opening [CONFDESC.DAT]");
+      return fail_run(run, FailKind::kSystem, "Error opening [CONFDESC.DAT]");
     case ConfReadStep::kRead:
-      return FailRun(run, FailKind::kSystem, "Error reading [CONFDESC.DAT]");
+      return fail_run(run, FailKind::kSystem, "Error reading [CONFDESC.DAT]");
     case ConfReadStep::kClose:
-      return FailRun(run, FailKind::kSystem, "Error closing [CONFDESC.DAT]");
+      return fail_run(run, FailKind::kSystem, "Error closing [CONFDESC.DAT]");
     case ConfReadStep::kDone:
       break;
   }
@@ -180,21 +180,21 @@ StepEnd CreateDisplayFile(RunContext& run, const ActionPlan& plan) {
   const std::string createError = "Error creating [" + fileName + "]";
   FileCreate(directory + fileName);
   FileHandle out(directory + fileName, kAccessWrite, kDenyNone);
-  if (!out.IsOpen()) return FailRun(run, FailKind::kSystem, createError);
+  if (!out.IsOpen()) return fail_run(run, FailKind::kSystem, createError);
   PutLine(out.handle(), "@NOSTOP@");
 
   if (!noHeader) {
     const std::string readError = "Error reading [" + plan.headerFile + "]";
     FileHandle header(run.programDir + plan.headerFile, kAccessRead, kDenyNone);
-    if (!header.IsOpen()) return FailRun(run, FailKind::kSystem, readError);
+    if (!header.IsOpen()) return fail_run(run, FailKind::kSystem, readError);
     // At least one line is read: an empty header file is an error.
     do {
       std::string line = FileLineInput(header.handle(), kTextLineBuffer);
-      if (DosErrorFlag()) return FailRun(run, FailKind::kSystem, readError);
-      if (!PutLine(out.handle(), line)) return FailRun(run, FailKind::kSystem, createError);
+      if (DosErrorFlag()) return fail_run(run, FailKind::kSystem, readError);
+      if (!PutLine(out.handle(), line)) return fail_run(run, FailKind::kSystem, createError);
     } while (FileEof(header.handle()) == 0);
-    if (!header.Close()) return FailRun(run, FailKind::kSystem, createError);
-    if (!PutLine(out.handle(), "")) return FailRun(run, FailKind::kSystem, createError);
+    if (!header.Close()) return fail_run(run, FailKind::kSystem, createError);
+    if (!PutLine(out.handle(), "")) return fail_run(run, FailKind::kSystem, createError);
   }
   PutLine(out.handle(), "");
 
@@ -203,16 +203,16 @@ StepEnd CreateDisplayFile(RunContext& run, const ActionPlan& plan) {
                                          plan.deleteAt2, plan.disableAt2);
     const std::string readError = "Error reading [" + plan.commentFile + "]";
     FileHandle comment(run.programDir + plan.commentFile, kAccessRead, kDenyNone);
-    if (!comment.IsOpen()) return FailRun(run, FailKind::kSystem, readError);
+    if (!comment.IsOpen()) return fail_run(run, FailKind::kSystem, readError);
     do {
       std::string line = FileLineInput(comment.handle(), kTextLineBuffer);
-      if (DosErrorFlag()) return FailRun(run, FailKind::kSystem, readError);
+      if (DosErrorFlag()) return fail_run(run, FailKind::kSystem, readError);
       if (!PutLine(out.handle(), ExpandMacros(std::move(line), values))) {
-        return FailRun(run, FailKind::kSystem, createError);
+        return fail_run(run, FailKind::kSystem, createError);
       }
     } while (FileEof(comment.handle()) == 0);
   }
-  if (!PutLine(out.handle(), "@PAUSE@")) return FailRun(run, FailKind::kSystem, createError);
+  if (!PutLine(out.handle(), "@PAUSE@")) return fail_run(run, FailKind::kSystem, createError);
   out.Close();
   run.window.Advance();
   return StepEnd::kGoOn;

@@ -83,19 +83,19 @@ StepEnd LookUpUser(RunContext& run) {
   // no user name holds a control character. Such a caller is not looked up;
   // the run ends as for a name the user database does not know.
   if (HasControlCharacter(run.callerName)) {
-    return FailRun(run, FailKind::kPlain,
+    return fail_run(run, FailKind::kPlain,
                    LookupFailureText(kLookupNoSuchUser, ShowControls(run.callerName)));
   }
   if (!WriteNameFile(kNameFile, run.callerName)) {
-    return FailRun(run, FailKind::kSystem, "[KEMBRIX]");
+    return fail_run(run, FailKind::kSystem, "[KEMBRIX]");
   }
   int result = RunProgram(run.wildcatDir + kUserUtility,
                           std::vector<std::string>{"/1", run.wildcatDir});
-  if (result != 0) return FailRun(run, FailKind::kPlain, LookupFailureText(result, run.callerName));
+  if (result != 0) return fail_run(run, FailKind::kPlain, LookupFailureText(result, run.callerName));
   // Field 1 becomes part of a display file name: an answer whose record
   // number is not a plain number is as unreadable as a broken file.
   if (!ReadUserFile(kUserFile, run.user) || !IsRecordNumber(run.user.Get(kFieldRecordNumber))) {
-    return FailRun(run, FailKind::kPlain, kUnreadableAnswerText);
+    return fail_run(run, FailKind::kPlain, kUnreadableAnswerText);
   }
   return StepEnd::kGoOn;
 }
@@ -107,7 +107,7 @@ void WriteLog(RunContext& run, const std::string& line) {
   FilePut(run.runLog.handle(), line + "\r\n");
 }
 
-StepEnd FailRun(RunContext& run, FailKind kind, const std::string& message, int status) {
+StepEnd fail_run(RunContext& run, FailKind kind, const std::string& message, int status) {
   std::string text = FatalErrorText(kind, message, kind == FailKind::kSystem ? DosErrorCode() : status);
   WriteLog(run, FatalLogLine(TimeText(), DateText(), text));
   run.window.Print(text, kAttrError);
@@ -121,7 +121,7 @@ void CloseTableEscalating(Table& table) {
   TableClose(table, kCloseAbandon);
 }
 
-void FinishRun(RunContext& run, StepEnd outcome) {
+void finish_run(RunContext& run, StepEnd outcome) {
   CloseTableEscalating(run.dropTable);
   CloseTableEscalating(run.profileTable);
   if (run.dropNames.IsOpen()) IndexClose(run.dropNames);
@@ -145,14 +145,14 @@ void FinishRun(RunContext& run, StepEnd outcome) {
 StepEnd RunSteps(RunContext& run) {
   run.programDir = ProgramDir();
   if (!LoadConfiguration(run)) {
-    return FailRun(run, FailKind::kSystem, "Error reading configuration file");
+    return fail_run(run, FailKind::kSystem, "Error reading configuration file");
   }
   if (!FileExists(run.wildcatDir + "WILDCAT.EXE")) {
-    return FailRun(run, FailKind::kPlain, "Tallivos configuration not set.");
+    return fail_run(run, FailKind::kPlain, "Tallivos configuration not set.");
   }
   run.nodeText = TrimBlanks(EnvValue("WCNODEID"));
   if (run.nodeText.empty()) {
-    return FailRun(run, FailKind::kPlain, "Please set WCNODEID in the environment");
+    return fail_run(run, FailKind::kPlain, "Please set WCNODEID in the environment");
   }
   run.activityLogName = ActivityLogName(run.nodeText);
   if (!FileExists(run.wildcatDir + run.activityLogName) || !LogGrew(run)) {
@@ -162,25 +162,25 @@ StepEnd RunSteps(RunContext& run) {
 
   std::string tail;
   if (!ReadLogTail(run.wildcatDir + run.activityLogName, tail)) {
-    return FailRun(run, FailKind::kSystem, "[" + run.activityLogName + "]");
+    return fail_run(run, FailKind::kSystem, "[" + run.activityLogName + "]");
   }
   if (!TailShowsDrop(tail)) return StepEnd::kNoDrop;
   run.window.Print("Tallivos detect user drop carrier");
 
   MakeWildInfo host;
   if (!ReadMakeWild(run.wildcatDir, host)) {
-    return FailRun(run, FailKind::kSystem, "[ " + run.wildcatDir + "MAKEWILD.DAT ] ");
+    return fail_run(run, FailKind::kSystem, "[ " + run.wildcatDir + "MAKEWILD.DAT ] ");
   }
   run.sysopName = host.sysopName;
   if (!ReadNodeCaller(host.nodeInfoDir, NumericValue(run.nodeText), run.callerName)) {
-    return FailRun(run, FailKind::kSystem, "[NODEINFO.DAT]");
+    return fail_run(run, FailKind::kSystem, "[NODEINFO.DAT]");
   }
 
   OpenRunLog(run);
 
   run.savedDir = CurrentDir();
   ChangeDir(WorkAreaPath(run.wildcatDir, run.nodeText));
-  if (DosErrorFlag()) return FailRun(run, FailKind::kPlain, "Error changing to Wildcat work area.");
+  if (DosErrorFlag()) return fail_run(run, FailKind::kPlain, "Error changing to Wildcat work area.");
 
   StepEnd end = LookUpUser(run);
   if (end != StepEnd::kGoOn) return end;
@@ -199,7 +199,7 @@ int MonitorMain() {
   StatusWindow window(options);
   RunContext run(window);
   window.Open();
-  FinishRun(run, RunSteps(run));
+  finish_run(run, RunSteps(run));
   return 0;
 }
 

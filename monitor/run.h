@@ -1,5 +1,5 @@
-// The monitor's run: from the window's opening to the end through FinishRun,
-// directly or after FailRun. One run serves one node; it reads the
+// The monitor's run: from the window's opening to the end through finish_run,
+// directly or after fail_run. One run serves one node; it reads the
 // configuration, finds the node's last call in its activity log, and when
 // the caller dropped carrier identifies the caller, counts the drop
 // (drop_update.h), carries out the configured actions (actions.h, notice.h)
@@ -73,15 +73,17 @@ struct RunContext {
 // are not examined.
 void WriteLog(RunContext& run, const std::string& line);
 
-// fail_run: shows and logs message extended by kind (FatalErrorText, with
+// fail_run and finish_run are the run's two ending steps.
+//
+// fail_run shows and logs message extended by kind (FatalErrorText, with
 // the file layer's error number for kSystem and status for kTable), then
 // ends the run with outcome -1 (returned for the caller to pass on).
-StepEnd FailRun(RunContext& run, FailKind kind, const std::string& message, int status = 0);
+StepEnd fail_run(RunContext& run, FailKind kind, const std::string& message, int status = 0);
 
-// finish_run: closes what is open, removes the exchange files, starts the
+// finish_run closes what is open, removes the exchange files, starts the
 // bulletin generator after a handled drop, goes back to the saved directory
 // and closes the window.
-void FinishRun(RunContext& run, StepEnd outcome);
+void finish_run(RunContext& run, StepEnd outcome);
 
 // The run from the configuration to the actions (everything between the
 // window's opening and the finishing step).
