@@ -10,25 +10,13 @@
 #include "console/input.h"
 #include "console/mouse.h"
 #include "console/screen.h"
+#include "tests/console_fixture.h"
 
 namespace tal {
 namespace {
 
-class Dialogs : public ::testing::Test {
+class Dialogs : public testing::ConsoleTest {
  protected:
-  void SetUp() override {
-    ResetScreen();
-    ClearInput();
-    ResetMouse();
-  }
-  void TearDown() override {
-    ClearInput();
-    ResetMouse();
-  }
-  static std::string Text(int row, int col, int count) {
-    return ScreenRowText(row).substr(static_cast<std::size_t>(col - 1),
-                                     static_cast<std::size_t>(count));
-  }
   static std::vector<Cell> Page() {
     std::vector<Cell> cells(static_cast<std::size_t>(kScreenRows * kScreenCols));
     SaveRect(1, 1, kScreenRows, kScreenCols, cells);

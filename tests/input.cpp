@@ -9,27 +9,13 @@
 
 #include "console/mouse.h"
 #include "console/screen.h"
+#include "tests/console_fixture.h"
 
 namespace {
 
 using namespace tal;
 
-class Input : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetScreen();
-    ClearInput();
-    ResetMouse();
-  }
-  void TearDown() override {
-    ClearInput();
-    ResetMouse();
-  }
-  static std::string Text(int row, int col, int count) {
-    return ScreenRowText(row).substr(static_cast<std::size_t>(col - 1),
-                                     static_cast<std::size_t>(count));
-  }
-};
+using Input = tal::testing::ConsoleTest;
 
 TEST_F(Input, ReadKeyAndShiftState) {
   QueueInput("\x1bOP\r\x01\x1b[1;2A");
