@@ -1,0 +1,50 @@
+#include "setup/app.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "console/screen.h"
+#include "dos/files.h"
+
+namespace tal {
+namespace {
+
+constexpr int kRed = 4;
+constexpr int kFatalMaxWidth = 75;
+
+}  // namespace
+
+SetupApp::SetupApp(bool colour)
+    : colours(colour), windows(colours, [this] { ProgramExit(*this); }) {}
+
+int Ask(SetupApp& app, std::string_view hotKeys, std::string_view highlights,
+        std::string_view text, int width, int background) {
+  return MessagePrompt(app.windows, app.reader, hotKeys, highlights, text, width, background);
+}
+
+int Input(SetupApp& app, const InputDialogSpec& spec, std::string& value) {
+  return InputDialog(app.windows, spec, value);
+}
+
+void ProgramExit(const SetupApp& app) {
+  ShowClock(0, 0, 0, 0);
+  SetScreenSize(app.start.cols, app.start.rows);
+  SetTextColor(7, 0);
+  ClearScreen();
+  UpdateScreen();
+  std::exit(0);
+}
+
+void FatalExit(SetupApp& app, FailKind kind, std::string_view text, int code) {
+  const std::string message = FatalErrorText(kind, text, code);
+  const int width = std::min(static_cast<int>(message.size()), kFatalMaxWidth);
+  Ask(app, "", "", message, width, kRed);
+  ProgramExit(app);
+}
+
+void FatalExit(SetupApp& app, FailKind kind, std::string_view text) {
+  FatalExit(app, kind, text, DosErrorCode());
+}
+
+}  // namespace tal
