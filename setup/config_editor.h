@@ -1,0 +1,5 @@
+#pragma once
+namespace tal {
+class SetupApp;
+void EditConfiguration(SetupApp& app);
+}  // namespace tal
