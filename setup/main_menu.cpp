@@ -1,0 +1,155 @@
+#include "setup/main_menu.h"
+
+#include <vector>
+
+#include "console/input.h"
+#include "console/screen.h"
+#include "dos/system.h"
+#include "setup/config_editor.h"
+#include "setup/startup.h"
+
+namespace tal {
+namespace {
+
+constexpr int kBlue = 1;
+constexpr int kRed = 4;
+constexpr int kGrey = 7;
+constexpr int kYellow = 14;
+constexpr int kWhite = 15;
+constexpr int kBlack = 0;
+constexpr int kShadowAttr = 8;
+constexpr int kBlink = 128;
+constexpr int kDoubleFrame = 2;
+constexpr int kFirstItemRow = 11;
+constexpr int kItemCol = 5;
+constexpr int kCaptionFirstCol = 7;
+constexpr int kCaptionLastCol = 28;
+constexpr int kCheckMark = 251;
+constexpr unsigned char kLineChar = 196;
+
+constexpr int kKeyHome = -71;
+constexpr int kKeyUp = -72;
+constexpr int kKeyPgUp = -73;
+constexpr int kKeyLeft = -75;
+constexpr int kKeyRight = -77;
+constexpr int kKeyEnd = -79;
+constexpr int kKeyDown = -80;
+constexpr int kKeyPgDn = -81;
+
+std::string Item(const std::string& caption) { return std::string(" \xB3") + caption; }
+
+bool IsSeparator(int item) {
+  const std::string& text = MenuItems()[static_cast<std::size_t>(item - 1)];
+  return static_cast<unsigned char>(text.back()) == kLineChar;
+}
+
+int Step(int item, int direction) {
+  do {
+    item += direction;
+    if (item < 1) item = kMenuItems;
+    if (item > kMenuItems) item = 1;
+  } while (IsSeparator(item));
+  return item;
+}
+
+int ItemRow(int item) { return kFirstItemRow + item - 1; }
+
+}  // namespace
+
+const std::array<std::string, kMenuItems>& MenuItems() {
+  static const std::array<std::string, kMenuItems> items = {
+      Item("GENERATE BULLETIN     "),
+      Item(std::string(22, static_cast<char>(kLineChar))),
+      Item("MODIFY USER ACCOUNT   "),
+      Item("MODIFY DROP SETTINGS  "),
+      Item("MODIFY HEADER         "),
+      Item("MODIFY COMMENT        "),
+      Item("MODIFY MESSAGES       "),
+      Item("TALLIVO CONFIGURATION "),
+      Item("RE-INDEX DATA FILES   "),
+  };
+  return items;
+}
+
+int MenuMove(int item, int key) {
+  switch (key) {
+    case kKeyUp:
+    case kKeyLeft:
+      return Step(item, -1);
+    case kKeyDown:
+    case kKeyRight:
+      return Step(item, 1);
+    case kKeyHome:
+    case kKeyPgUp:
+      return 1;
+    case kKeyEnd:
+    case kKeyPgDn:
+      return kMenuItems;
+    default:
+      return item;
+  }
+}
+
+void DrawMainMenu(const SetupApp& app) {
+  const int frame = app.Attr(kYellow, kBlue);
+  DrawShade(app);
+  PaintRect(9, 6, 21, 31, kShadowAttr);
+  DrawBox(8, 4, 20, 29, kDoubleFrame, frame);
+  PrintAt("     Tallivos Options   ", 9, 5, frame);
+  PrintAt("\xCC" + std::string(24, '\xCD') + "\xB9", 10, 4, frame);
+  for (int item = 1; item <= kMenuItems; ++item) {
+    PrintAt(MenuItems()[static_cast<std::size_t>(item - 1)], ItemRow(item), kItemCol,
+            app.Attr(kWhite, kBlue));
+  }
+}
+
+void GenerateBulletin(SetupApp& app) {
+  const std::string text = "Creating " + app.config.bulletinPath + "........please wait !";
+  MsgWindowSpec spec;
+  spec.text = text;
+  spec.background = kGrey;
+  WindowRect rect;
+  if (!app.windows.Open(spec, rect)) return;
+  UpdateScreen();
+  RunProgram(app.programDir + "TALBOARD", std::vector<std::string>{"MOZIBURN"});
+  app.windows.Close();
+}
+
+void RunMainMenu(SetupApp& app) {
+  int item = 1;
+  for (;;) {
+    DrawMainMenu(app);
+    for (;;) {
+      const int row = ItemRow(item);
+      PaintRect(row, kCaptionFirstCol, row, kCaptionLastCol, app.Attr(kBlue, kGrey));
+      const int key = ReadKey();
+      PaintRect(row, kCaptionFirstCol, row, kCaptionLastCol, app.Attr(kWhite, kBlue));
+      if (key == 13) {
+        PrintAt(std::string(1, static_cast<char>(kCheckMark)), row, kItemCol,
+                app.Attr(kYellow, kBlue) + kBlink);
+        break;
+      }
+      if (key == 27) {
+        if (Ask(app, "(Y)es,(N)o", "", "Exit to dos (Y)es (N)o?", 0, kRed) == 'Y') {
+          ProgramExit(app);
+        }
+        continue;
+      }
+      item = MenuMove(item, key);
+    }
+    switch (item) {
+      case 1:
+        GenerateBulletin(app);
+        break;
+      case 8:
+        EditConfiguration(app);
+        break;
+      default:
+        // The user list, the drop settings, the display files and the
+        // re-index join here as their screens are built.
+        break;
+    }
+  }
+}
+
+}  // namespace tal

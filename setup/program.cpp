@@ -1,0 +1,32 @@
+#include "setup/program.h"
+
+#include <cstdio>
+
+#include "console/mouse.h"
+#include "console/screen.h"
+#include "dos/system.h"
+#include "setup/app.h"
+#include "setup/main_menu.h"
+#include "setup/startup.h"
+
+namespace tal {
+
+int SetupMain() {
+  if (!TerminalUsable()) {
+    std::fputs("TALSETUP needs a terminal of at least 80 x 25 characters on its standard input "
+               "and output.\n",
+               stderr);
+    return 2;
+  }
+  ConsoleSession console;
+  const StartScreen start = RememberScreen();
+  SetupApp app(UseColourSet(DetectMonitor(), CommandTail()));
+  app.start = start;
+  int mouse = 0;
+  MouseInit(mouse);
+  DrawTitleBand(app);
+  LoadConfiguration(app);
+  RunMainMenu(app);
+}
+
+}  // namespace tal

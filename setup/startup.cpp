@@ -1,0 +1,122 @@
+#include "setup/startup.h"
+
+#include <array>
+
+#include "console/screen.h"
+#include "dos/dates.h"
+#include "dos/files.h"
+#include "dos/strings.h"
+#include "dos/system.h"
+#include "setup/config_editor.h"
+
+namespace tal {
+namespace {
+
+constexpr std::array<const char*, 7> kWeekdays = {
+    "Sunday", "Monday", "Tuesday", "Wenesday", "Thursday", "Friday", "Saturday"};
+constexpr std::array<const char*, 12> kMonths = {
+    "January", "February", "March",     "April",   "May",      "June",
+    "July",    "August",   "September", "October", "November", "December"};
+constexpr std::size_t kDateLineWidth = 29;
+
+constexpr int kBlue = 1;
+constexpr int kCyan = 3;
+constexpr int kShadeChar = 176;
+constexpr int kSingleFrame = 1;
+constexpr const char* kTitle = "Tallivos v1.0";
+constexpr const char* kBanner = "Drop carrier watch for Wildcat BBS - sysop configuration";
+constexpr const char* kWildcatHeading = "               PLEASE ENTER YOUR WILDCAT DIRECTORY";
+constexpr std::size_t kPathFieldWidth = 63;
+
+}  // namespace
+
+bool UseColourSet(int monitorType, std::string_view commandTail) {
+  if (commandTail.find('M') != std::string_view::npos) return false;
+  switch (monitorType) {
+    case 3:
+    case 5:
+    case 7:
+    case 9:
+    case 10:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string DateLine(const std::string& date) {
+  const int day = DateToNum(date);
+  const int weekday = DayOfWeek(day);
+  const int month = static_cast<int>(NumericValue(date.substr(0, 2)));
+  if (weekday < 1 || weekday > 7 || month < 1 || month > 12 || date.size() < 10) {
+    return std::string(kDateLineWidth, ' ');
+  }
+  const std::string line = std::string(kWeekdays[static_cast<std::size_t>(weekday - 1)]) + "  " +
+                           kMonths[static_cast<std::size_t>(month - 1)] + " " + date.substr(3, 2) +
+                           ", " + date.substr(6, 4);
+  if (line.size() >= kDateLineWidth) return line.substr(0, kDateLineWidth);
+  return std::string(kDateLineWidth - line.size(), ' ') + line;
+}
+
+StartScreen RememberScreen() {
+  StartScreen start;
+  GetCursorShape(start.cursorStart, start.cursorEnd);
+  int pageBytes = 0;
+  GetVideoInfo(start.videoMode, start.page, pageBytes, start.rows, start.cols);
+  return start;
+}
+
+void DrawTitleBand(const SetupApp& app) {
+  const int band = app.Attr(kBlue, kCyan);
+  SetScreenSize(kScreenCols, kScreenRows);
+  SetCursor(false);
+  FillRect(2, 2, 3, 79, band, ' ');
+  DrawBox(1, 1, 4, 80, kSingleFrame, band);
+  PrintAt(kTitle, 2, 3, band);
+  PrintAt(DateLine(DateText()), 2, 37, band);
+  ShowClock(2, 68, band, 1);
+  PrintAt(kBanner, 3, 3, band);
+}
+
+void DrawShade(const SetupApp& app) {
+  FillRect(5, 1, kScreenRows, kScreenCols, app.Attr(kCyan, kBlue), kShadeChar);
+}
+
+std::string AskWildcatDirectory(SetupApp& app) {
+  InputDialogSpec spec;
+  spec.heading = kWildcatHeading;
+  spec.background = kBlue;
+  // Linux names are case-sensitive: the directory keeps the letters as typed.
+  spec.upperCase = false;
+  std::string field(kPathFieldWidth, ' ');
+  for (;;) {
+    DrawShade(app);
+    const int key = Input(app, spec, field);
+    if (key != 13) {
+      field.assign(kPathFieldWidth, ' ');
+      continue;
+    }
+    std::string dir = TrimBlanks(field);
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    if (FileExists(dir + "WILDCAT.EXE")) return dir;
+  }
+}
+
+void LoadConfiguration(SetupApp& app) {
+  app.programDir = ProgramDir();
+  bool configured = false;
+  if (FileExists(app.programDir + kConfigFileName)) {
+    if (!ReadConfig(app.programDir, app.config)) {
+      FatalExit(app, FailKind::kSystem, "Error reading configuration file");
+    }
+    configured = ConfigValid(app.config);
+  }
+  if (!configured) {
+    app.config = MakeDefaultConfig(AskWildcatDirectory(app));
+    app.openMode = OpenMode(app.config);
+    EditConfiguration(app);
+  }
+  app.openMode = OpenMode(app.config);
+}
+
+}  // namespace tal
