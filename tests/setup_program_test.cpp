@@ -1,0 +1,164 @@
+// TALSETUP as the sysop runs it: installed into a program directory beside a
+// simulated Wildcat installation, in a real 80 x 25 terminal (tmux), and
+// started without a terminal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "data/config.h"
+#include "tests/testkit/testkit.h"
+#include "tests/tmuxkit/tmux.h"
+#include "tools/simbbs/simbbs.h"
+
+namespace {
+
+class SetupProgram : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testkit::InstallProgramDir(prog()));
+    ASSERT_TRUE(tal::simbbs::CreateInstallation(wc()).ok());
+  }
+  std::string prog() const { return dir / "prog/"; }
+  std::string wc() const { return dir / "wc/"; }
+  std::string Setup() const { return prog() + "TALSETUP"; }
+  // A configuration as the editor would leave it, so the menu comes up.
+  void Configure() {
+    ASSERT_TRUE(tal::WriteConfig(prog(), tal::MakeDefaultConfig(wc())));
+  }
+  // The program under a shell that reports its status and stays a moment,
+  // so that its last screen and status can be read.
+  std::vector<std::string> Command(const std::string& args = "") const {
+    return {"/bin/sh", "-c", "\"$0\" " + args + "; echo \"END status=$?\"; sleep 30", Setup()};
+  }
+  static bool Wait(tmuxkit::Terminal& t, const std::string& text) {
+    const bool seen = t.WaitForText(text);
+    if (!seen) ADD_FAILURE() << "not on screen: " << text << "\n" << t.Tmux({"capture-pane", "-p"});
+    return seen;
+  }
+
+  testkit::TempDir dir;
+};
+
+TEST_F(SetupProgram, TitleBandClockAndMenu) {
+  if (!tmuxkit::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  Configure();
+  tmuxkit::Terminal t(Command());
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(Wait(t, "Tallivos Options"));
+  ASSERT_TRUE(t.WaitForStable());
+  tmuxkit::Grab g = t.Capture();
+  EXPECT_EQ("Tallivos v1.0", g.Text(2, 3, 13));
+  EXPECT_EQ(0x31, g.Attr(2, 3));
+  EXPECT_EQ(0x31, g.Attr(2, 40));
+  // The clock "hh:mm:ss am" at column 68 advances.
+  EXPECT_EQ(':', g.Char(2, 70));
+  EXPECT_TRUE(t.WaitForChange(2, 68, 11, 3000));
+  // The menu: frame, items, the bar on item 1 while the program waits.
+  EXPECT_EQ(201, g.Char(8, 4));
+  EXPECT_EQ(0x1E, g.Attr(8, 4));
+  EXPECT_EQ(" \xB3GENERATE BULLETIN     ", g.Text(11, 5, 24));
+  EXPECT_EQ(0x71, g.Attr(11, 7));
+  EXPECT_EQ(0x1F, g.Attr(13, 7));
+
+  // Down skips the separator; Up from item 1 wraps to item 9.
+  t.SendKeys({"Down"});
+  ASSERT_TRUE(t.WaitForStable());
+  g = t.Capture();
+  EXPECT_EQ(0x71, g.Attr(13, 7));
+  EXPECT_EQ(0x1F, g.Attr(11, 7));
+  t.SendKeys({"Up", "Up"});
+  ASSERT_TRUE(t.WaitForStable());
+  g = t.Capture();
+  EXPECT_EQ(0x71, g.Attr(19, 28));
+  EXPECT_EQ(0x1F, g.Attr(13, 7));
+}
+
+TEST_F(SetupProgram, ExitQuestionWithItsHotKeysAndALowerCaseY) {
+  if (!tmuxkit::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  Configure();
+  tmuxkit::Terminal t(Command());
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(Wait(t, "Tallivos Options"));
+  t.SendKeys({"Escape"});
+  ASSERT_TRUE(Wait(t, "Exit to dos (Y)es (N)o?"));
+  ASSERT_TRUE(t.WaitForStable());
+  tmuxkit::Grab g = t.Capture();
+  // The window of 23 characters is centred: the text at row 11, column 28;
+  // "(Y)es" at column 40 with grey parentheses, a light cyan key and a
+  // yellow word on red.
+  EXPECT_EQ("Exit to dos (Y)es (N)o?", g.Text(11, 28, 23));
+  EXPECT_EQ(0x47, g.Attr(11, 40));
+  EXPECT_EQ(0x4B, g.Attr(11, 41));
+  EXPECT_EQ(0x47, g.Attr(11, 42));
+  EXPECT_EQ(0x4E, g.Attr(11, 43));
+  EXPECT_EQ(0x4F, g.Attr(11, 28));
+  // Any other answer goes back to the menu, which shows as it was.
+  t.SendKeys({"n"});
+  ASSERT_TRUE(t.WaitForStable());
+  EXPECT_EQ(std::string::npos, t.Capture().Text(11).find("Exit to dos"));
+  t.SendKeys({"Escape"});
+  ASSERT_TRUE(Wait(t, "Exit to dos (Y)es (N)o?"));
+  t.SendKeys({"y"});
+  ASSERT_TRUE(Wait(t, "END status=0"));
+  EXPECT_FALSE(t.AlternateScreen());
+}
+
+TEST_F(SetupProgram, FirstTimeSetupInsistsOnWildcatExeAndEscapeClears) {
+  if (!tmuxkit::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  tmuxkit::Terminal t(Command());
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(Wait(t, "PLEASE ENTER YOUR WILDCAT DIRECTORY"));
+  t.SendText(dir / "nowhere");
+  t.SendKeys({"Enter"});
+  ASSERT_TRUE(t.WaitForStable());
+  EXPECT_TRUE(t.WaitForText("PLEASE ENTER YOUR WILDCAT DIRECTORY"));
+  EXPECT_NE(std::string::npos, t.Capture().Text(12).find(dir / "nowhere"));
+  // Escape clears the field and asks again.
+  t.SendKeys({"Escape"});
+  ASSERT_TRUE(t.WaitForStable());
+  EXPECT_EQ(std::string::npos, t.Capture().Text(12).find("nowhere"));
+  EXPECT_TRUE(t.WaitForText("PLEASE ENTER YOUR WILDCAT DIRECTORY"));
+  // The directory without its trailing "/", letters as typed.
+  std::string typed = wc();
+  typed.pop_back();
+  t.SendText(typed);
+  t.SendKeys({"Enter"});
+  ASSERT_TRUE(t.WaitForStable());
+  EXPECT_EQ(std::string::npos, t.Capture().Text(11).find("PLEASE ENTER YOUR WILDCAT"));
+}
+
+TEST_F(SetupProgram, MonochromeByArgumentAndByNoColor) {
+  if (!tmuxkit::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  Configure();
+  const auto check = [](tmuxkit::Terminal& t) {
+    ASSERT_TRUE(t.ok());
+    ASSERT_TRUE(Wait(t, "Tallivos Options"));
+    ASSERT_TRUE(t.WaitForStable());
+    const tmuxkit::Grab g = t.Capture();
+    EXPECT_EQ(0x0F, g.Attr(2, 3) & 0x7F);   // title band
+    EXPECT_EQ(0x0F, g.Attr(13, 7) & 0x7F);  // an item
+    EXPECT_EQ(0x70, g.Attr(11, 7));         // the bar, black on light grey
+  };
+  {
+    tmuxkit::Terminal t(Command("m"));
+    check(t);
+  }
+  {
+    tmuxkit::StartOptions options;
+    options.env["NO_COLOR"] = "1";
+    tmuxkit::Terminal t(Command(), options);
+    check(t);
+  }
+}
+
+TEST_F(SetupProgram, WithoutATerminalItSaysWhatItNeeds) {
+  const testkit::RunResult r = testkit::Run({Setup()});
+  EXPECT_EQ(2, r.exitCode);
+  EXPECT_NE(std::string::npos, r.err.find("needs a terminal"));
+  EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n'));
+  EXPECT_EQ("", r.out);
+}
+
+}  // namespace
