@@ -116,3 +116,14 @@ cat <<TXT
   Drop again:  ${build#"$root"/}/bin/simbbs call $w 2 "DAVE O'BRIEN" --drop
                (cd demo && WCNODEID=2 wildcat/TALLIVOS/TALLIVOS)
 TXT
+
+say "TALSETUP, the sysop's configuration program, on the demo's installation"
+echo "  Start it later:  (cd demo && wildcat/TALLIVOS/TALSETUP)"
+echo "  (an M argument gives the monochrome screens; Escape, then Y, leaves it)"
+if [ "$interactive" = 1 ]; then
+  read -r -n 1 -p "   ... press T to open TALSETUP now, any other key to finish " answer || answer=
+  echo
+  if [ "$answer" = t ] || [ "$answer" = T ]; then
+    (cd "$demo" && "${progdir}TALSETUP")
+  fi
+fi
