@@ -206,13 +206,14 @@ class ConfigEditor {
   }
 
   // A numeric field under heading; value holds the current number and its
-  // length is the field width. False on Escape.
+  // length is the field width. On red like every other pop-up of the form,
+  // which a blue one would not stand out from. False on Escape.
   bool AskNumber(std::string_view heading, std::string& value) {
     InputDialogSpec spec;
     spec.heading = heading;
     spec.label = kNumberLabel;
     spec.numericOnly = true;
-    spec.background = kBlue;
+    spec.background = kRed;
     return Input(app_, spec, value) == key::kEnter;
   }
 
