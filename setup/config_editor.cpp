@@ -1,7 +1,345 @@
 #include "setup/config_editor.h"
 
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bbs/hostfiles.h"
+#include "bbs/kembrix.h"
+#include "console/input.h"
+#include "console/screen.h"
+#include "data/config.h"
+#include "dos/files.h"
+#include "dos/strings.h"
+#include "dos/system.h"
 #include "setup/app.h"
+#include "setup/selectors.h"
 
 namespace tal {
-void EditConfiguration(SetupApp& app) { WriteConfig(app.programDir, app.config); }
+namespace {
+
+// The form's rectangle and its parts.
+constexpr int kTop = 6;
+constexpr int kLeft = 4;
+constexpr int kBottom = 18;
+constexpr int kRight = 76;
+constexpr int kFirstFieldRow = 7;
+constexpr int kMarkCol = 5;
+constexpr int kBarCol = 6;
+constexpr int kLabelCol = 8;
+constexpr int kValueCol = 38;
+constexpr int kValueWidth = 37;
+constexpr int kJoinRow = 16;
+constexpr int kHelpRow = 17;
+constexpr int kHelpCol = 16;
+constexpr int kHelpEnterCol = 26;
+constexpr int kHelpEscCol = 50;
+
+constexpr int kDoubleFrame = 2;
+constexpr int kBlue = 1;
+constexpr int kRed = 4;
+constexpr int kBlink = 128;
+
+constexpr char kBar = '\xB3';
+constexpr char kCheckMark = '\xFB';
+constexpr char kJoinLeft = '\xCC';
+constexpr char kJoinLine = '\xCD';
+constexpr char kJoinRight = '\xB9';
+constexpr char kHelpDot = '\xFE';
+
+constexpr std::size_t kPathShown = 34;
+
+constexpr int kFieldCount = ConfigForm::kFields;
+enum Field {
+  kWildcatPath = 1,
+  kScreenWrite,
+  kConference,
+  kNetwork,
+  kCombineLogs,
+  kBulletinPath,
+  kBulletinPages,
+  kViewerPath,
+  kResetDays,
+};
+
+constexpr std::array<std::string_view, kFieldCount> kLabels = {
+    "       COMPLETE WILDCAT PATH:", "   SCREEN WRITE PROTECT MODE:",
+    "                MESSAGE CONF:", "          NETWORK / DESQVIEW:",
+    "   COMBINE TALLIVOS & WC LOG:", "  PATH & FILENAME (BULLETIN):",
+    "  NUMBER OF BULLETIN PAGE(S):", "PATH & FILENAME VIEW UTILITY:",
+    "   RESET IF NOT DROP xx DAYS:"};
+
+constexpr std::string_view kWildcatHeading = "               PLEASE ENTER YOUR WILDCAT DIRECTORY";
+constexpr std::string_view kBulletinHeading =
+    "PLEASE ENTER THE PATH AND FILENAME FOR TALLIVOS BULLETIN FILE";
+constexpr std::string_view kViewerHeading = "PLEASE ENTER THE PATH AND FILENAME FOR VIEWING UTILITY";
+constexpr std::string_view kPagesHeading = "Number of Bulletin Page(s)";
+constexpr std::string_view kDaysHeading = "RESET IF USER DID NOT DROP CARRIER";
+constexpr std::string_view kNumberLabel = "NUMBER OF DAY: ";
+constexpr std::size_t kPagesWidth = 1;
+
+constexpr std::string_view kInvalidPath = "Invalid Path :";
+constexpr std::string_view kNoMakeWild = " Invalid Path Wildcat Path ";
+constexpr std::string_view kLookupFailed = "Error running KEMBRIX3.EXE";
+
+int FieldRow(int field) { return kFirstFieldRow + field - 1; }
+
+// A path in the 37 cells of a value: a longer one is cut to 34 characters
+// and "..." shows that it goes on.
+std::string PathDisplay(const std::string& path) {
+  if (path.size() > static_cast<std::size_t>(kValueWidth)) return path.substr(0, kPathShown) + "...";
+  return PadRight(path, kValueWidth);
+}
+
+std::string EnabledText(const std::string& flag) { return flag == "N" ? "DISABLE" : "ENABLE "; }
+
+// The directory as typed, trimmed, with the separator file names are
+// appended to.
+std::string TypedDirectory(const std::string& typed) {
+  std::string dir = TrimBlanks(typed);
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+// The exchange files of the look-up are the editor's own: gone again
+// whether the look-up worked or not.
+void DeleteExchangeFiles() {
+  for (const char* name : {kNameFile, kUserFile}) {
+    if (FileExists(name)) FileDelete(name);
+  }
+}
+
+int FrameAttr(const SetupApp& app) { return app.Attr(14, kBlue); }
+int NormalAttr(const SetupApp& app) { return app.Attr(15, kBlue); }
+
+class ConfigEditor {
+ public:
+  explicit ConfigEditor(SetupApp& app) : app_(app), form_(app) {}
+
+  void Run() {
+    form_.Open();
+    int field = kWildcatPath;
+    for (;;) {
+      form_.Highlight(field, true);
+      const int key = ReadKey();
+      form_.Highlight(field, false);
+      switch (key) {
+        case key::kUp:
+        case key::kLeft:
+          field = field == 1 ? kFieldCount : field - 1;
+          break;
+        case key::kDown:
+        case key::kRight:
+          field = field == kFieldCount ? 1 : field + 1;
+          break;
+        case key::kHome:
+        case key::kPgUp:
+          field = 1;
+          break;
+        case key::kEnd:
+        case key::kPgDn:
+          field = kFieldCount;
+          break;
+        case key::kEnter:
+          form_.Mark(field, true);
+          Edit(field);
+          form_.Mark(field, false);
+          form_.DrawValue(field);
+          break;
+        case key::kEscape:
+          if (Leave()) {
+            form_.Close();
+            return;
+          }
+          field = kWildcatPath;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+ private:
+  void Edit(int field) {
+    ConfigRecord& c = app_.config;
+    switch (field) {
+      case kWildcatPath: EditWildcatPath(); break;
+      case kScreenWrite:
+        c.screenWriteMode = Choose(" Select (D)irect or (B)ios screen write ? ", "(D)irect,(B)ios", 'D', 'B');
+        break;
+      case kConference: SelectConference(app_); break;
+      case kNetwork:
+        c.networkMode = Choose(" Are you running in DESQview or Network mode (Y)es (N)o ? ",
+                               "(Y)es,(N)o", 'Y', 'N');
+        app_.openMode = OpenMode(c);
+        break;
+      case kCombineLogs:
+        c.combineLogs = Choose(" Do you wish to combine Activity and Tallivos Log (Y)es (N)o ? ",
+                               "(Y)es,(N)o", 'Y', 'N');
+        break;
+      case kBulletinPath: EditPath(kBulletinHeading, c.bulletinPath); break;
+      case kBulletinPages: {
+        std::string value = PadRight(c.bulletinPages, kPagesWidth);
+        if (AskNumber(kPagesHeading, value)) c.bulletinPages = BulletinPagesField(value);
+        break;
+      }
+      case kViewerPath: EditPath(kViewerHeading, c.viewerPath); break;
+      case kResetDays: {
+        std::string value = PadRight(c.resetDays, kConfigResetDaysWidth);
+        if (AskNumber(kDaysHeading, value)) {
+          c.resetDays = ResetDaysField(static_cast<int>(NumericValue(value)));
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+
+  // The path dialog on red: value is the field (its length the width) and
+  // comes back as typed. False on Escape.
+  bool AskPath(std::string_view heading, std::string& value) {
+    InputDialogSpec spec;
+    spec.heading = heading;
+    spec.background = kRed;
+    return Input(app_, spec, value) == key::kEnter;
+  }
+
+  // A numeric field under heading; value holds the current number and its
+  // length is the field width. On red like every other pop-up of the form,
+  // which a blue one would not stand out from. False on Escape.
+  bool AskNumber(std::string_view heading, std::string& value) {
+    InputDialogSpec spec;
+    spec.heading = heading;
+    spec.label = kNumberLabel;
+    spec.numericOnly = true;
+    spec.background = kRed;
+    return Input(app_, spec, value) == key::kEnter;
+  }
+
+  void EditPath(std::string_view heading, std::string& path) {
+    std::string value = PadRight(path, kConfigPathWidth);
+    if (AskPath(heading, value)) path = TrimBlanks(value);
+  }
+
+  // The directory must hold WILDCAT.EXE; a rejected one is named and offered
+  // again as it was typed, until one is accepted or the sysop gives up.
+  void EditWildcatPath() {
+    std::string value = PadRight(app_.config.wildcatDir, kConfigPathWidth);
+    while (AskPath(kWildcatHeading, value)) {
+      const std::string dir = TypedDirectory(value);
+      if (FileExists(dir + "WILDCAT.EXE")) {
+        app_.config.wildcatDir = dir;
+        return;
+      }
+      Ask(app_, "", "", std::string(kInvalidPath) + dir, 0, kRed);
+    }
+  }
+
+  // Asks text until the answer is one of the two letters.
+  std::string Choose(std::string_view text, std::string_view hotKeys, char first, char second) {
+    for (;;) {
+      const int key = Ask(app_, hotKeys, "", text, 0, kRed);
+      if (key == first || key == second) return std::string(1, static_cast<char>(key));
+    }
+  }
+
+  // Checks the Wildcat directory, refreshes sysopRef and writes the
+  // configuration. False when the directory lacks MAKEWILD.DAT (the sysop
+  // is told and stays in the form); every other failure ends the program.
+  bool Leave() {
+    ConfigRecord& c = app_.config;
+    if (!FileExists(c.wildcatDir + "MAKEWILD.DAT")) {
+      Ask(app_, "", "", kNoMakeWild, 0, kRed);
+      return false;
+    }
+    MakeWildInfo host;
+    if (!ReadMakeWild(c.wildcatDir, host)) {
+      FatalExit(app_, FailKind::kSystem, "Error reading [MAKEWILD.DAT]");
+    }
+    c.sysopRef = PadRight(LookUpSysop(host.sysopName), kConfigSysopRefWidth);
+    if (!WriteConfig(app_.programDir, c)) {
+      FatalExit(app_, FailKind::kSystem, "Error reading configuration file");
+    }
+    return true;
+  }
+
+  // Field 16 of the sysop's user record, through KEMBRIX3.EXE's look-up in
+  // the current directory.
+  std::string LookUpSysop(const std::string& sysopName) {
+    const std::string& dir = app_.config.wildcatDir;
+    UserFields user;
+    const bool found = WriteNameFile(kNameFile, sysopName) &&
+                       RunProgram(dir + kUserUtility, std::vector<std::string>{"/1", dir}) == 0 &&
+                       ReadUserFile(kUserFile, user);
+    DeleteExchangeFiles();
+    if (!found) FatalExit(app_, FailKind::kPlain, kLookupFailed);
+    return user.Get(kFieldMessageRef);
+  }
+
+  SetupApp& app_;
+  ConfigForm form_;
+};
+
+}  // namespace
+
+void ConfigForm::Open() {
+  saved_.resize(static_cast<std::size_t>(RectCells(kTop, kLeft, kBottom, kRight)));
+  SaveRect(kTop, kLeft, kBottom, kRight, saved_);
+  const int frame = FrameAttr(app_);
+  const int normal = NormalAttr(app_);
+  DrawBox(kTop, kLeft, kBottom, kRight, kDoubleFrame, frame);
+  FillRect(kTop + 1, kLeft + 1, kBottom - 1, kRight - 1, frame, ' ');
+  for (int field = 1; field <= kFieldCount; ++field) {
+    PrintAt(std::string(1, kBar), FieldRow(field), kBarCol, normal);
+    PrintAt(kLabels[static_cast<std::size_t>(field - 1)], FieldRow(field), kLabelCol, normal);
+    DrawValue(field);
+  }
+  const int inner = kRight - kLeft - 1;
+  PrintAt(kJoinLeft + std::string(static_cast<std::size_t>(inner), kJoinLine) + kJoinRight,
+          kJoinRow, kLeft, frame);
+  PrintAt(std::string("Press:   [ENTER] to update   ") + kHelpDot + "   [ESC]ape to exit", kHelpRow,
+          kHelpCol, normal);
+  PrintAt("ENTER", kHelpRow, kHelpEnterCol, frame + kBlink);
+  PrintAt("ESC", kHelpRow, kHelpEscCol, frame + kBlink);
+}
+
+void ConfigForm::Close() { RestoreRect(kTop, kLeft, kBottom, kRight, saved_); }
+
+void ConfigForm::DrawValue(int field) {
+  const ConfigRecord& c = app_.config;
+  std::string value;
+  switch (field) {
+    case kWildcatPath: value = PathDisplay(c.wildcatDir); break;
+    case kScreenWrite: value = c.screenWriteMode == "D" ? "DIRECT" : "BIOS  "; break;
+    case kConference:
+      value = ConferenceName(c.wildcatDir, static_cast<int>(NumericValue(c.messageConference)));
+      break;
+    case kNetwork: value = EnabledText(c.networkMode); break;
+    case kCombineLogs: value = EnabledText(c.combineLogs); break;
+    case kBulletinPath: value = PathDisplay(c.bulletinPath); break;
+    case kBulletinPages: value = c.bulletinPages; break;
+    case kViewerPath: value = PathDisplay(c.viewerPath); break;
+    case kResetDays: value = c.resetDays; break;
+    default: return;
+  }
+  PrintAt(value, FieldRow(field), kValueCol, NormalAttr(app_));
+}
+
+void ConfigForm::Highlight(int field, bool on) {
+  const int row = FieldRow(field);
+  PaintRect(row, kValueCol, row, kValueCol + kValueWidth - 1,
+            on ? app_.Attr(kBlue, 7) : NormalAttr(app_));
+}
+
+void ConfigForm::Mark(int field, bool on) {
+  PrintAt(on ? std::string(1, kCheckMark) : std::string(" "), FieldRow(field), kMarkCol,
+          FrameAttr(app_));
+}
+
+void EditConfiguration(SetupApp& app) {
+  ConfigEditor editor(app);
+  editor.Run();
+}
+
 }  // namespace tal
