@@ -153,6 +153,65 @@ TEST_F(SetupProgram, MonochromeByArgumentAndByNoColor) {
   }
 }
 
+// The sysop's first run: the Wildcat directory, two fields changed in the
+// configuration editor, leaving writes TALLIVOS.CFG; a monitor run on a node
+// then works by it (combined logs: its lines go to the node's activity log).
+TEST_F(SetupProgram, FirstRunConfiguresTheBoardForTheMonitor) {
+  if (!tmuxkit::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  {
+    tmuxkit::StartOptions options;
+    options.cwd = dir.path();
+    tmuxkit::Terminal t(Command(), options);
+    ASSERT_TRUE(t.ok());
+    ASSERT_TRUE(Wait(t, "PLEASE ENTER YOUR WILDCAT DIRECTORY"));
+    t.SendText(wc());
+    t.SendKeys({"Enter"});
+    ASSERT_TRUE(Wait(t, "COMBINE TALLIVOS & WC LOG: DISABLE"));
+    // Field 5: combine the logs.
+    t.SendKeys({"Down", "Down", "Down", "Down", "Enter"});
+    ASSERT_TRUE(Wait(t, "combine Activity and Tallivos Log"));
+    t.SendKeys({"y"});
+    ASSERT_TRUE(Wait(t, "COMBINE TALLIVOS & WC LOG: ENABLE"));
+    // Field 9: reset after 7 days (Alt-C blanks the field first).
+    t.SendKeys({"End", "Enter"});
+    ASSERT_TRUE(Wait(t, "RESET IF USER DID NOT DROP CARRIER"));
+    t.SendKeys({"M-c"});
+    t.SendText("7");
+    t.SendKeys({"Enter"});
+    ASSERT_TRUE(Wait(t, "RESET IF NOT DROP xx DAYS:   7"));
+    t.SendKeys({"Escape"});
+    ASSERT_TRUE(Wait(t, "Tallivos Options"));
+    t.SendKeys({"Escape"});
+    ASSERT_TRUE(Wait(t, "Exit to dos"));
+    t.SendKeys({"Y"});
+    ASSERT_TRUE(Wait(t, "END status=0"));
+  }
+  tal::ConfigRecord stored;
+  ASSERT_TRUE(tal::ReadConfig(prog(), stored));
+  tal::ConfigRecord expected = tal::MakeDefaultConfig(wc());
+  expected.combineLogs = "Y";
+  expected.resetDays = "  7";
+  expected.sysopRef = stored.sysopRef;
+  EXPECT_EQ(expected, stored);
+  EXPECT_NE(std::string(10, ' '), stored.sysopRef);
+  // The look-up's exchange files are gone from the directory it ran in.
+  EXPECT_FALSE(testkit::Exists(dir / "KEMBRIX3.NAM"));
+  EXPECT_FALSE(testkit::Exists(dir / "KEMBRIX3.TXT"));
+
+  tal::simbbs::CallOptions call;
+  call.drop = true;
+  ASSERT_TRUE(tal::simbbs::SimulateCall(wc(), 1, "ALICE WONG", call).ok());
+  testkit::RunOptions options;
+  options.cwd = dir.path();
+  options.env["WCNODEID"] = "1";
+  const testkit::RunResult r = testkit::Run({prog() + "TALLIVOS"}, options);
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  EXPECT_NE(std::string::npos,
+            testkit::ReadFile(wc() + "ACTIVITY.001").find("Activate TALLIVOS for ALICE WONG"))
+      << r.out;
+  EXPECT_FALSE(testkit::Exists(wc() + "TALLIVOS.001"));
+}
+
 TEST_F(SetupProgram, WithoutATerminalItSaysWhatItNeeds) {
   const testkit::RunResult r = testkit::Run({Setup()});
   EXPECT_EQ(2, r.exitCode);
