@@ -45,6 +45,24 @@ bool ReadBlock(int handle, long offset, long size, std::string& block) {
   return DosErrorFlag() == 0;
 }
 
+// The length-prefixed names at nameOffset of every whole record of a file of
+// fixed records; the record bounds each name.
+bool ReadRecordNames(const std::string& path, long recordSize, long nameOffset,
+                     std::vector<std::string>& names) {
+  names.clear();
+  FileHandle file(path, kAccessRead, kDenyNone);
+  if (!file.IsOpen()) return false;
+  const long length = FileLength(file.handle());
+  std::string record;
+  for (long at = 0; length >= 0 && at + recordSize <= length; at += recordSize) {
+    if (!ReadBlock(file.handle(), at, recordSize, record)) break;
+    names.push_back(LengthPrefixedText(record, static_cast<size_t>(nameOffset),
+                                       static_cast<size_t>(recordSize - nameOffset - 1)));
+  }
+  file.Close();
+  return true;
+}
+
 }  // namespace
 
 bool ReadMakeWild(const std::string& wildcatDir, MakeWildInfo& out) {
@@ -98,6 +116,30 @@ ConfReadStep ReadConferenceDir(const std::string& wildcatDir, long conference, s
   }
   dir = LengthPrefixedText(block, 0, kConfDisplayDirBlock - 1);
   return file.Close() ? ConfReadStep::kDone : ConfReadStep::kClose;
+}
+
+bool ReadConferenceNames(const std::string& wildcatDir, std::vector<std::string>& names) {
+  return ReadRecordNames(wildcatDir + "CONFDESC.DAT", kConfRecordSize, kConfNameOffset, names);
+}
+
+bool ReadProfileNames(const std::string& wildcatDir, std::vector<std::string>& names) {
+  return ReadRecordNames(wildcatDir + "SECLEVEL.DAT", kSecLevelRecordSize, kSecLevelNameOffset,
+                         names);
+}
+
+bool ReadConferenceName(const std::string& wildcatDir, long conference, std::string& name) {
+  name.clear();
+  FileHandle file(wildcatDir + "CONFDESC.DAT", kAccessRead, kDenyNone);
+  if (!file.IsOpen()) return false;
+  std::string record;
+  if (conference < 0) {
+    SetDosError(kErrInputPastEnd);
+    return false;
+  }
+  if (!ReadBlock(file.handle(), conference * kConfRecordSize, kConfRecordSize, record)) return false;
+  name = LengthPrefixedText(record, static_cast<size_t>(kConfNameOffset),
+                            static_cast<size_t>(kConfRecordSize - kConfNameOffset - 1));
+  return file.Close();
 }
 
 bool ReadLogTail(const std::string& path, std::string& tail) {

@@ -24,6 +24,14 @@
 // |----------------|---------|------------------------------------------|
 // | c * 600 + 0    | 1 + ... | conference name                          |
 // | c * 600 + 451  | 1 + 67  | display-file directory of conference c   |
+// The number of conferences is the file length divided by 600; a remainder
+// is no conference.
+//
+// SECLEVEL.DAT (security profiles, records of 592 bytes, in list order)
+// | Offset         | Size    | Content                                  |
+// |----------------|---------|------------------------------------------|
+// | p * 592 + 0    | 1 + ... | profile name                             |
+// The rest of a record is not read; a remainder is no profile.
 //
 // ACTIVITY.nnn: the node's CR LF text log; a dropped call ends with a line
 // holding "Off by DROPPING CARRIER." within the last 80 bytes.
@@ -33,6 +41,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tal {
 
@@ -53,6 +62,10 @@ inline constexpr long kNodeCallerBlock = 26;  // length byte + 25
 inline constexpr long kConfRecordSize = 600;
 inline constexpr long kConfDisplayDirOffset = 451;
 inline constexpr long kConfDisplayDirBlock = 68;  // length byte + 67
+inline constexpr long kConfNameOffset = 0;
+
+inline constexpr long kSecLevelRecordSize = 592;
+inline constexpr long kSecLevelNameOffset = 0;
 
 inline constexpr long kLogTailSize = 80;
 inline constexpr std::string_view kDropLine = "Off by DROPPING CARRIER.";
@@ -93,6 +106,18 @@ bool ReadNodeCaller(const std::string& nodeInfoDir, long node, std::string& call
 // set for the text after the message. A negative c fails at the read.
 enum class ConfReadStep { kDone, kOpen, kRead, kClose };
 ConfReadStep ReadConferenceDir(const std::string& wildcatDir, long conference, std::string& dir);
+
+// The conference names of CONFDESC.DAT and the profile names of
+// SECLEVEL.DAT, in file order, as stored (neither cut nor padded), one for
+// every whole record. False (layer error set) only when the open fails: a
+// read that fails ends the list there, and the close is not examined.
+bool ReadConferenceNames(const std::string& wildcatDir, std::vector<std::string>& names);
+bool ReadProfileNames(const std::string& wildcatDir, std::vector<std::string>& names);
+
+// The name of conference c (0-based) as stored. False (layer error set)
+// when the open, the seek or the read of its whole record fails, so a
+// conference past the end of the file has no name.
+bool ReadConferenceName(const std::string& wildcatDir, long conference, std::string& name);
 
 // Reads the last 80 bytes of the activity log at path. False (layer error
 // set) when the open, the length, the seek, the read or the close fails; a

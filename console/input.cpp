@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@ using Clock = std::chrono::steady_clock;
 struct Scripted {
   enum class Kind { kEvent, kPause } kind = Kind::kEvent;
   InputEvent event;
+  std::function<void()> onWait;  // kPause: run once the program waits
 };
 
 struct InputState {
@@ -72,7 +74,9 @@ Pump PumpInput(int waitMs, bool blocking) {
     Scripted& s = in.script.front();
     if (s.kind == Scripted::Kind::kPause) {
       if (!blocking) return Pump::kNothing;
+      const std::function<void()> onWait = std::move(s.onWait);
       in.script.pop_front();
+      if (onWait) onWait();
       return Pump::kProgress;
     }
     const InputEvent event = s.event;
@@ -563,10 +567,13 @@ void QueueMouse(int row, int col, int buttons) {
   }
 }
 
-void QueuePause() {
+void QueuePause() { QueueWaitCall(nullptr); }
+
+void QueueWaitCall(std::function<void()> call) {
   Scripted s;
   s.kind = Scripted::Kind::kPause;
-  in.script.push_back(s);
+  s.onWait = std::move(call);
+  in.script.push_back(std::move(s));
 }
 
 void ClearInput() {

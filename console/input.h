@@ -11,6 +11,7 @@
 // without a keyboard can neither hang nor spin.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -178,6 +179,10 @@ void QueueMouse(int row, int col, int buttons);
 // What follows is typed only once the program waits: non-waiting reads
 // (KeyPeek, ReadKeyNoWait) and the discard of WaitKeyOrClick stop here.
 void QueuePause();
+// A pause at which call runs once the program waits there, to read the page
+// as the program shows it while it waits (a window that is gone again by the
+// time the program returns).
+void QueueWaitCall(std::function<void()> call);
 // Empties the script, the waiting keys and the Shift state.
 void ClearInput();
 // Whether anything of the script is left.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "bbs/hostfiles.h"
 #include "dos/files.h"
@@ -149,6 +150,62 @@ TEST(HostFilesTest, ConferenceDirectory) {
   EXPECT_EQ(ReadConferenceDir(dir.path(), -1, display), ConfReadStep::kRead);
   testkit::TempDir empty;
   EXPECT_EQ(ReadConferenceDir(empty.path(), 0, display), ConfReadStep::kOpen);
+}
+
+// Names are read from whole records only; a length byte beyond the record's
+// name space is bounded by the record.
+TEST(HostFilesTest, ListNames) {
+  struct Case {
+    const char* file;
+    size_t recordSize;
+    bool (*read)(const std::string&, std::vector<std::string>&);
+  } cases[] = {
+      {"CONFDESC.DAT", 600, ReadConferenceNames},
+      {"SECLEVEL.DAT", 592, ReadProfileNames},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    testkit::TempDir dir;
+    std::vector<std::string> names{"stale"};
+    EXPECT_FALSE(c.read(dir.path(), names));
+    EXPECT_EQ(ErrorText(DosErrorCode()), "File not found");
+    EXPECT_TRUE(names.empty());
+
+    std::string bytes;
+    Put(bytes, 0, Counted("First"));
+    Put(bytes, c.recordSize, Counted(""));
+    Put(bytes, 2 * c.recordSize, Counted("A name of twenty-eight chars"));
+    Put(bytes, 3 * c.recordSize - 1, std::string(1, 'x'));
+    // Part of a fourth record: no name.
+    Put(bytes, 3 * c.recordSize, Counted("Cut short"));
+    ASSERT_TRUE(testkit::WriteFile(dir / c.file, bytes));
+    ASSERT_TRUE(c.read(dir.path(), names));
+    EXPECT_EQ(names, (std::vector<std::string>{"First", "", "A name of twenty-eight chars"}));
+
+    ASSERT_TRUE(testkit::WriteFile(dir / c.file, std::string(c.recordSize - 1, '\x05')));
+    ASSERT_TRUE(c.read(dir.path(), names));
+    EXPECT_TRUE(names.empty());
+  }
+}
+
+TEST(HostFilesTest, OneConferenceName) {
+  testkit::TempDir dir;
+  std::string name = "stale";
+  EXPECT_FALSE(ReadConferenceName(dir.path(), 0, name));
+  EXPECT_EQ(name, "");
+  std::string confdesc;
+  Put(confdesc, 0, Counted("Main Board"));
+  Put(confdesc, 600, Counted("Local Chatter"));
+  Put(confdesc, 2 * 600 - 1, std::string(1, '\0'));
+  Put(confdesc, 2 * 600, Counted("Half a record"));
+  ASSERT_TRUE(testkit::WriteFile(dir / "CONFDESC.DAT", confdesc));
+  ASSERT_TRUE(ReadConferenceName(dir.path(), 1, name));
+  EXPECT_EQ(name, "Local Chatter");
+  ASSERT_TRUE(ReadConferenceName(dir.path(), 0, name));
+  EXPECT_EQ(name, "Main Board");
+  EXPECT_FALSE(ReadConferenceName(dir.path(), 2, name));
+  EXPECT_EQ(ErrorText(DosErrorCode()), "Input past end");
+  EXPECT_FALSE(ReadConferenceName(dir.path(), -1, name));
 }
 
 }  // namespace

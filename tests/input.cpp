@@ -50,6 +50,22 @@ TEST_F(Input, KeyPeekLeavesTheKeyWaiting) {
   EXPECT_EQ(ReadKey(), -80);
 }
 
+// The call of a wait call runs when the program waits, not when it only
+// looks, and sees the page as it stands then.
+TEST_F(Input, WaitCallRunsOnceTheProgramWaits) {
+  std::vector<std::string> seen;
+  QueueWaitCall([&seen] { seen.push_back(ScreenRowText(1).substr(0, 5)); });
+  QueueKey('k');
+  PrintAt("first", 1, 1, 7);
+  EXPECT_EQ(KeyPeek(), 0);
+  EXPECT_TRUE(seen.empty());
+  PrintAt("later", 1, 1, 7);
+  EXPECT_EQ(ReadKey(), 'k');
+  EXPECT_EQ(seen, std::vector<std::string>{"later"});
+  EXPECT_EQ(ReadKey(), 27);
+  EXPECT_EQ(seen.size(), 1u);
+}
+
 TEST_F(Input, WaitKeyOrClickIgnoresKeysTypedBefore) {
   QueueKey('a');
   QueueKey('b');

@@ -255,7 +255,7 @@ TEST_F(KembrixTest, PostExitCodes) {
     int exitCode;
   } cases[] = {
       {"first conference", full, "0", 0},
-      {"no such conference", full, "4", 6},
+      {"no such conference", full, "12", 6},
       {"26 lines", full.substr(0, full.size() - 52), "0", 4},
       {"unknown recipient", MessageFile("NOBODY"), "0", 2},
       {"no message file", std::nullopt, "0", 4},

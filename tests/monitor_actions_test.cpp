@@ -251,7 +251,7 @@ TEST_F(MonitorActionsTest, DisplayFileFailures) {
        [](MonitorActionsTest& t) { WriteFile(t.prog() + "WARN.HDR", std::string(300, 'h') + "\r\n"); },
        "Error reading [WARN.HDR] - Buffer too small"},
       {"conference past the end of CONFDESC.DAT",
-       [](MonitorActionsTest& t) { t.SetUserField("ALICE WONG", 45, "9"); },
+       [](MonitorActionsTest& t) { t.SetUserField("ALICE WONG", 45, "99"); },
        "Error reading [CONFDESC.DAT] - Input past end"},
       {"no CONFDESC.DAT",
        [](MonitorActionsTest& t) { std::filesystem::remove(t.wc() + "CONFDESC.DAT"); },

@@ -54,6 +54,9 @@ TEST_F(SimBbsTest, FilesHoldTheirFieldsAtTheDocumentedOffsets) {
       {"SECLEVEL.DAT", 0, Counted("NEW")},
       {"SECLEVEL.DAT", 3 * 592, Counted("SYSOP")},
       {"SECLEVEL.DAT", 6 * 592, Counted("LIFETIME MEMBER")},
+      {"SECLEVEL.DAT", 29 * 592, Counted("EXPIRED")},
+      {"CONFDESC.DAT", 11 * 600, Counted("Announcements")},
+      {"CONFDESC.DAT", 11 * 600 + 451, Counted(wc_ + "DISP/NEWS/")},
   };
   for (const Case& c : cases) {
     std::string bytes = ReadFile(wc_ + c.file);
@@ -61,8 +64,8 @@ TEST_F(SimBbsTest, FilesHoldTheirFieldsAtTheDocumentedOffsets) {
     EXPECT_EQ(bytes.substr(c.offset, c.expected.size()), c.expected) << c.file << " @" << c.offset;
   }
   // Whole records only; the counts come from the file lengths.
-  EXPECT_EQ(ReadFile(wc_ + "CONFDESC.DAT").size(), 4u * 600);
-  EXPECT_EQ(ReadFile(wc_ + "SECLEVEL.DAT").size(), 7u * 592);
+  EXPECT_EQ(ReadFile(wc_ + "CONFDESC.DAT").size(), 12u * 600);
+  EXPECT_EQ(ReadFile(wc_ + "SECLEVEL.DAT").size(), 30u * 592);
   EXPECT_EQ(ReadFile(nodeDir + "NODEINFO.DAT").size(), 5u * 238);
   // The first 95 bytes bound the BBS name; the node directory read is 67 bytes.
   EXPECT_GE(ReadFile(wc_ + "MAKEWILD.DAT").size(), 231u + 67);
@@ -76,7 +79,7 @@ TEST_F(SimBbsTest, InstallationHasItsFilesAndFolders) {
   EXPECT_FALSE(Exists(wc_ + "ACTIVITY.005"));
   EXPECT_FALSE(Exists(wc_ + "NODEINFO.DAT")) << "NODEINFO.DAT belongs where MAKEWILD.DAT points";
   struct stat st {};
-  for (const char* dir : {"WCWORK/NODE1", "WCWORK/NODE4", "DISP/MAIN", "DISP/SYSOP", "NODEDATA"}) {
+  for (const char* dir : {"WCWORK/NODE1", "WCWORK/NODE4", "DISP/MAIN", "DISP/SYSOP", "DISP/NEWS", "NODEDATA"}) {
     EXPECT_TRUE(::stat((wc_ + dir).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) << dir;
   }
   for (const char* exe : {"KEMBRIX3.EXE", "KEMBRIX2.EXE"}) {
@@ -93,7 +96,7 @@ TEST_F(SimBbsTest, ReadInstallationGivesBackWhatWasWritten) {
   EXPECT_EQ(inst.bbsName, "Harbor Lights BBS");
   EXPECT_EQ(inst.nodeInfoDir, wc_ + "NODEDATA/");
   EXPECT_EQ(inst.nodeCallers, std::vector<std::string>(5, ""));
-  ASSERT_EQ(inst.conferences.size(), 4u);
+  ASSERT_EQ(inst.conferences.size(), 12u);
   EXPECT_EQ(inst.conferences[1].name, "Local Chatter");
   EXPECT_EQ(inst.conferences[1].displayDir, wc_ + "DISP/LOCAL/");
   EXPECT_EQ(inst.profiles, DefaultProfiles());

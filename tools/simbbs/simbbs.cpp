@@ -79,15 +79,32 @@ Status WriteNodeInfo(const std::string& path, int nodes) {
 
 }  // namespace
 
+// More profiles than one page of the setup program's profile list holds
+// (28), names longer than 10 characters among them.
 std::vector<std::string> DefaultProfiles() {
-  return {"NEW", "NORMAL", "PREFERRED", "SYSOP", "COSYSOP", "TWIT", "LIFETIME MEMBER"};
+  return {"NEW",       "NORMAL",       "PREFERRED",   "SYSOP",       "COSYSOP",
+          "TWIT",      "LIFETIME MEMBER", "SUBSCRIBER", "CONTRIBUTORS", "VALIDATED",
+          "GUEST",     "VERIFIED",     "DONOR",       "PATRON",      "MODERATOR",
+          "FILE ADMIN", "REMOTE SYSOP", "BETA TESTER", "AUTHOR",     "STUDENT",
+          "SENIOR",    "FAMILY",       "CLUB MEMBER", "HAM RADIO",   "NETMAIL",
+          "ECHOMAIL",  "DOWNLOADER",   "UPLOADER",    "TRIAL",       "EXPIRED"};
 }
 
+// A dozen conferences, so that a conference number of two digits can be
+// chosen; one name is longer than the 25 characters a list shows.
 std::vector<ConferenceSpec> DefaultConferences() {
   return {{"Main Board", "DISP/MAIN/"},
           {"Local Chatter", "DISP/LOCAL/"},
           {"Programming and Hardware", "DISP/PROG/"},
-          {"Sysop Corner", "DISP/SYSOP/"}};
+          {"Sysop Corner", "DISP/SYSOP/"},
+          {"Ham Radio Operators", "DISP/HAM/"},
+          {"Retro Computing", "DISP/RETRO/"},
+          {"Games and Doors", "DISP/GAMES/"},
+          {"For Sale and Wanted", "DISP/SALE/"},
+          {"Music Makers", "DISP/MUSIC/"},
+          {"Science Fiction and Fantasy Readers", "DISP/SCIFI/"},
+          {"Local Weather Watch", "DISP/WEATHER/"},
+          {"Announcements", "DISP/NEWS/"}};
 }
 
 std::vector<NewUser> DefaultUsers() {
