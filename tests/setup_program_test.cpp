@@ -105,6 +105,34 @@ TEST_F(SetupProgram, ExitQuestionWithItsHotKeysAndALowerCaseY) {
   EXPECT_FALSE(t.AlternateScreen());
 }
 
+// Mouse presses on the exit question, as xterm reports them (SGR): a press
+// on "(N)o", on a blank and outside the window leave the program running; a
+// press on the "s" of "(Y)es" is the answer Y.
+TEST_F(SetupProgram, MousePressesOnTheExitQuestion) {
+  if (!tmuxkit::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  Configure();
+  tmuxkit::Terminal t(Command());
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(Wait(t, "Tallivos Options"));
+  const auto click = [&t](int row, int col) {
+    const std::string at = std::to_string(col) + ";" + std::to_string(row);
+    t.SendBytes("\x1b[<0;" + at + "M");
+    t.SendBytes("\x1b[<0;" + at + "m");
+  };
+  for (const auto& [row, col] : std::vector<std::pair<int, int>>{{11, 49}, {11, 45}, {3, 3}}) {
+    t.SendKeys({"Escape"});
+    ASSERT_TRUE(Wait(t, "Exit to dos (Y)es (N)o?"));
+    click(row, col);
+    ASSERT_TRUE(t.WaitForStable());
+    EXPECT_EQ(std::string::npos, t.Capture().Text(11).find("Exit to dos")) << row << "," << col;
+    EXPECT_EQ(-1, t.ExitStatus());
+  }
+  t.SendKeys({"Escape"});
+  ASSERT_TRUE(Wait(t, "Exit to dos (Y)es (N)o?"));
+  click(11, 44);
+  ASSERT_TRUE(Wait(t, "END status=0"));
+}
+
 TEST_F(SetupProgram, FirstTimeSetupInsistsOnWildcatExeAndEscapeClears) {
   if (!tmuxkit::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   tmuxkit::Terminal t(Command());
