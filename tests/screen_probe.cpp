@@ -6,7 +6,10 @@
 //                       wall time of each run (a timed tool run for
 //                       docs/performance-screen.md); F10 ends it
 //   screen_probe exit   draws, then leaves through exit(3) with the session open
-//   screen_probe abort  draws, then aborts
+//                       at the first key
+//   screen_probe abort  draws, then aborts at the first key
+//   screen_probe crash  draws, then writes through a null pointer at the
+//                       first key
 //   screen_probe banner prints two teletype lines on the main screen and ends
 //   screen_probe field  runs the clock at (1,70) and a field editor on
 //                       "ABC  " at (5,10) in insert mode; when the field
@@ -15,14 +18,14 @@
 //   screen_probe keys   shows each key it reads as its code and Shift state
 //                       in the terminal title ("k=<count> c=<code> s=<0|1>")
 //                       and on row 2; F10 ends it
-//   screen_probe crash  draws, then writes through a null pointer
 //   screen_probe clicks shows each WaitKeyOrClick result in the title
 //                       ("k=<count> c=<code> r=<row> col=<col> b=<buttons>",
 //                       the buttons as MouseState reads them once the result
 //                       is in) and on row 2; F10 ends it
 // Words after the mode: "mouse" calls MouseInit first (and shows
 // "mouse=<present>" on row 21); "fullpage" asks for a full-page session.
-// All show "pid=<process id>" on row 20 and end with status 0.
+// Every mode but banner shows "pid=<process id>" on row 20; the modes that
+// end on F10 end with status 0.
 #include <unistd.h>
 
 #include <chrono>
