@@ -4,8 +4,11 @@
 // however the program ends.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/screen.h"
@@ -30,6 +33,29 @@ std::vector<std::string> ProbeThenReport(const std::string& mode) {
           " [ \"$before\" = \"$(stty -g)\" ] && echo modes=same || echo modes=changed;"
           " echo \"END status=$s\"; sleep 30",
           Probe()};
+}
+
+// The probe's process id, from the "pid=" it shows on row 20; 0 when absent.
+int ProbePid(Terminal& t) {
+  const std::string row = t.Capture().Text(20);
+  const std::size_t at = row.find("pid=");
+  return at == std::string::npos ? 0 : std::atoi(row.c_str() + at + 4);
+}
+
+// Polls until the process sleeps (the probe's only sleep is its wait for
+// input), so that what is sent next arrives while it waits and not before.
+bool WaitUntilAsleep(int pid, int timeoutMs = 5000) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const std::string stat = testkit::ReadFile(path);
+    const std::size_t close = stat.rfind(')');  // the name may hold blanks
+    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S') {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 // The pane's mouse reporting modes as tmux keeps them: any, button-event,
@@ -233,7 +259,12 @@ TEST_F(TerminalTest, FullPageNeedsTheWholePage) {
     EXPECT_LE(row, 11);
     EXPECT_FALSE(t.CursorShown());
   }
-  t.SendKeys({"-l", "x"});  // typed at the notice: dropped
+  // Typed at the notice: dropped. The program has read it once it shows the
+  // notice for the next size (it reads what is waiting right after each
+  // update), so the page cannot be back before the key is taken.
+  t.SendKeys({"-l", "x"});
+  t.Tmux({"resize-window", "-t", "app", "-x", "79", "-y", "22"});
+  ASSERT_TRUE(t.WaitForText("this one is 79 x 22"));
 
   t.Tmux({"resize-window", "-t", "app", "-x", "80", "-y", "25"});
   ASSERT_TRUE(t.WaitForText("READY"));
@@ -304,8 +335,14 @@ TEST_F(TerminalTest, MousePressesBecomeClicksWithTheirCell) {
       // the wheel is no press; the releases before it have all been taken
       {"\x1b[<64;5;5Ma", "c=97 r=0 col=0 b=0"},
   };
+  // A press made before WaitKeyOrClick is called does not count (as with
+  // a driver polled for its state): each report is sent only once the probe
+  // waits again.
+  const int pid = ProbePid(t);
+  ASSERT_GT(pid, 0);
   int count = 0;
   for (const ClickCase& c : cases) {
+    ASSERT_TRUE(WaitUntilAsleep(pid));
     t.SendText(c.bytes);
     ++count;
     const std::string prefix = "k=" + std::to_string(count) + " ";
