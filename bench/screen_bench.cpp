@@ -1,10 +1,16 @@
 // What reaching the terminal costs: bytes and time per frame of the renderer
 // for a full redraw (every cell changed), a one-cell change and an unchanged
-// page, beside a plain full repaint of the same page in the same run.
+// page, beside a plain full repaint of the same page in the same run; and the
+// bytes of the setup program's everyday steps, drawn with the cell
+// operations: a menu bar move, a move from one form field to the next, a
+// message window opened and closed.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
+#include "console/dialogs.h"
+#include "console/screen.h"
 #include "console/terminal.h"
 
 namespace {
@@ -103,6 +109,147 @@ void BM_Unchanged(benchmark::State& state) {
   Report(state, bytes);
 }
 BENCHMARK(BM_Unchanged);
+
+// ---------------------------------------------------------------------------
+// The setup program's steps on its page, sent through the renderer as the
+// key wait sends them.
+
+// The page as UpdateScreen hands it to the renderer.
+Frame PageFrame() {
+  Frame f;
+  for (int r = 1; r <= tal::kScreenRows; ++r) {
+    for (int c = 1; c <= tal::kScreenCols; ++c) {
+      f.cells[static_cast<std::size_t>((r - 1) * tal::kScreenCols + c - 1)] = tal::ScreenCell(r, c);
+    }
+  }
+  f.cursorRow = tal::CursorRow();
+  f.cursorCol = tal::CursorColumn();
+  f.cursorVisible = tal::CursorVisible();
+  return f;
+}
+
+// Sends the page's changes since the last call; returns their size.
+std::size_t Send(tal::Renderer& r, std::string& out) {
+  out.clear();
+  r.Render(PageFrame(), out);
+  benchmark::DoNotOptimize(out.data());
+  return out.size();
+}
+
+// A setup-style background: a shaded page, a title band, a framed menu of
+// ten 22-cell items with a shadow, a status line.
+constexpr int kMenuTop = 7, kMenuLeft = 29, kMenuItems = 10, kItemWidth = 22;
+constexpr int kMenuAttr = 0x1F, kBarAttr = 0x71;
+
+void DrawSetupPage() {
+  tal::ResetScreen();
+  tal::FillRect(1, 1, 25, 80, 0x17, 177);
+  tal::FillRect(1, 1, 1, 80, 0x70, ' ');
+  tal::PrintAt(" Tallivos setup", 1, 1, 0x70);
+  tal::PaintRectFast(kMenuTop, kMenuLeft + 2, kMenuTop + kMenuItems + 1,
+                     kMenuLeft + kItemWidth + 3, 8);
+  tal::FillRect(kMenuTop - 1, kMenuLeft - 1, kMenuTop + kMenuItems, kMenuLeft + kItemWidth,
+                kMenuAttr, ' ');
+  tal::DrawBox(kMenuTop - 1, kMenuLeft - 1, kMenuTop + kMenuItems, kMenuLeft + kItemWidth, 2,
+               kMenuAttr);
+  for (int i = 0; i < kMenuItems; ++i) {
+    tal::PrintAt(" Menu choice number " + std::to_string(i), kMenuTop + i, kMenuLeft, kMenuAttr);
+  }
+  tal::FillRect(25, 1, 25, 80, 0x70, ' ');
+  tal::PrintAt(" F1 Help   Esc Quit", 25, 1, 0x70);
+  tal::SetCursor(false);
+}
+
+void ReportMove(benchmark::State& state, std::size_t bytes) {
+  state.counters["bytes_per_move"] =
+      benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+}
+
+// (a) The menu bar moves one item: the old bar painted back in the menu's
+// colours, the new one in the bar colours, one update.
+void BM_MenuMove(benchmark::State& state) {
+  DrawSetupPage();
+  tal::Renderer r(tal::ColourDepth::kSixteen);
+  std::string out;
+  tal::PaintRect(kMenuTop, kMenuLeft, kMenuTop, kMenuLeft + kItemWidth - 1, kBarAttr);
+  Send(r, out);
+  std::size_t bytes = 0;
+  int at = 0;
+  for (auto _ : state) {
+    const int next = (at + 1) % kMenuItems;
+    tal::PaintRect(kMenuTop + at, kMenuLeft, kMenuTop + at, kMenuLeft + kItemWidth - 1, kMenuAttr);
+    tal::PaintRect(kMenuTop + next, kMenuLeft, kMenuTop + next, kMenuLeft + kItemWidth - 1,
+                   kBarAttr);
+    at = next;
+    bytes += Send(r, out);
+  }
+  ReportMove(state, bytes);
+}
+BENCHMARK(BM_MenuMove);
+
+// (b) Tab to the next field of a form: the field left is painted in the
+// done colour, the next one drawn in the edit colour (37 cells each), the
+// cursor moves to it.
+void BM_FieldMove(benchmark::State& state) {
+  constexpr int kFields = 8, kFieldCol = 30, kFieldWidth = 37, kTop = 5;
+  constexpr int kDoneAttr = 0x1E, kEditAttr = 0x70;
+  DrawSetupPage();
+  tal::FillRect(3, 3, 22, 78, 0x1F, ' ');
+  tal::DrawBox(3, 3, 22, 78, 1, 0x1F);
+  std::vector<std::string> values;
+  for (int i = 0; i < kFields; ++i) {
+    std::string v = "/home/bbs/wildcat/field" + std::to_string(i) + "/";
+    v.resize(kFieldWidth, ' ');
+    values.push_back(v);
+    tal::PrintAt("Setting " + std::to_string(i) + ":", kTop + 2 * i, 6, 0x1F);
+    tal::PrintAt(v, kTop + 2 * i, kFieldCol, kDoneAttr);
+  }
+  tal::SetCursor(true, 6, 7);
+  tal::Renderer r(tal::ColourDepth::kSixteen);
+  std::string out;
+  Send(r, out);
+  std::size_t bytes = 0;
+  int at = 0;
+  for (auto _ : state) {
+    const int next = (at + 1) % kFields;
+    const int row = kTop + 2 * at, nextRow = kTop + 2 * next;
+    tal::PaintRectFast(row, kFieldCol, row, kFieldCol + kFieldWidth - 1, kDoneAttr);
+    tal::PrintAt(values[static_cast<std::size_t>(next)], nextRow, kFieldCol, kEditAttr);
+    tal::MoveCursor(nextRow, kFieldCol + 10);
+    at = next;
+    bytes += Send(r, out);
+  }
+  ReportMove(state, bytes);
+}
+BENCHMARK(BM_FieldMove);
+
+// (c) A message window over the menu page: opened (one update), closed
+// (one update). bytes_open and bytes_close per window.
+void BM_MessageWindow(benchmark::State& state) {
+  DrawSetupPage();
+  const tal::ColourTable colours(true);
+  tal::MsgWindowStack stack(colours, [] {});
+  tal::MsgWindowSpec spec;
+  spec.hotKeys = "(Y)es,(N)o";
+  spec.text = "Save the changes to the configuration? (Y)es (N)o";
+  spec.width = static_cast<int>(spec.text.size());
+  spec.background = 4;
+  tal::Renderer r(tal::ColourDepth::kSixteen);
+  std::string out;
+  Send(r, out);
+  std::size_t opened = 0, closed = 0;
+  for (auto _ : state) {
+    tal::WindowRect rect;
+    stack.Open(spec, rect);
+    opened += Send(r, out);
+    stack.Close();
+    closed += Send(r, out);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["bytes_open"] = benchmark::Counter(static_cast<double>(opened) / n);
+  state.counters["bytes_close"] = benchmark::Counter(static_cast<double>(closed) / n);
+}
+BENCHMARK(BM_MessageWindow);
 
 }  // namespace
 

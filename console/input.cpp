@@ -39,28 +39,40 @@ struct InputState {
 
 InputState in;
 
-void Deliver(const InputEvent& event) {
+// Returns true for a mouse report that changes the buttons: the callers
+// watch the button state as the driver reports it, so it must be looked at
+// before the next report changes it again.
+bool Deliver(const InputEvent& event) {
+  // Nothing typed or pressed while the terminal cannot show the page acts.
+  if (!ConsolePageVisible()) return false;
   if (event.isMouse) {
     ApplyMouseReport(event.mouse);
-  } else {
-    in.keys.push_back(event.key);
+    return event.mouse.action != MouseReport::Action::kMove;
   }
+  in.keys.push_back(event.key);
+  return false;
 }
 
-// Takes the decoder's complete events. An incomplete sequence is resolved
-// once the Escape delay has passed without a further byte.
-void DrainDecoder() {
+// Takes the decoder's complete events, up to and including a press or
+// release (a press and its release often come in one read: both applied at
+// once, the press would never be seen). An incomplete sequence is resolved
+// once the Escape delay has passed without a further byte. Returns whether
+// anything was taken.
+bool DrainDecoder() {
   InputEvent event;
+  bool taken = false;
   for (;;) {
     if (in.decoder.Next(event, false)) {
-      Deliver(event);
+      taken = true;
+      if (Deliver(event)) return true;
       continue;
     }
-    if (!in.decoder.HasPending() || in.decoder.InPaste()) return;
+    if (!in.decoder.HasPending() || in.decoder.InPaste()) return taken;
     const auto quiet = Clock::now() - in.lastByte;
-    if (quiet < std::chrono::milliseconds(EscapeDelayMs())) return;
-    if (!in.decoder.Next(event, true)) return;
-    Deliver(event);
+    if (quiet < std::chrono::milliseconds(EscapeDelayMs())) return taken;
+    if (!in.decoder.Next(event, true)) return taken;
+    taken = true;
+    if (Deliver(event)) return true;
   }
 }
 
@@ -86,9 +98,7 @@ Pump PumpInput(int waitMs, bool blocking) {
   }
   if (!ConsoleIsTerminal()) return Pump::kEnded;  // nothing more will come
 
-  const std::size_t before = in.keys.size();
-  DrainDecoder();
-  if (in.keys.size() != before) return Pump::kProgress;
+  if (DrainDecoder()) return Pump::kProgress;
   int timeout = waitMs;
   if (in.decoder.HasPending() && !in.decoder.InPaste()) {
     // Wait no longer than the rest of the Escape delay. (Inside a paste the
@@ -104,8 +114,8 @@ Pump PumpInput(int waitMs, bool blocking) {
     in.lastByte = Clock::now();
     in.decoder.Feed(bytes);
   }
-  DrainDecoder();
-  return bytes.empty() && in.keys.size() == before ? Pump::kNothing : Pump::kProgress;
+  const bool taken = DrainDecoder();
+  return bytes.empty() && !taken ? Pump::kNothing : Pump::kProgress;
 }
 
 // The terminal's input has ended: the line hung up. The program cannot go on

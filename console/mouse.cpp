@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "console/screen.h"
 #include "console/terminal.h"
@@ -48,9 +49,17 @@ int MouseCellHeight() {
 }
 
 void MouseInit(int& present) {
+  if (m.present && ConsoleIsTerminal()) terminal::EnableMouse(false);
   m = MouseDriver{};
+  present = 0;
+  if (ConsoleIsTerminal()) {
+    // A terminal that sends no mouse reports is a PC without a driver: the
+    // programs then work from the keyboard alone.
+    const char* term = std::getenv("TERM");
+    if (!TermReportsMouse(term == nullptr ? "" : term)) return;
+    terminal::EnableMouse(true);
+  }
   m.present = true;
-  if (ConsoleIsTerminal()) terminal::EnableMouse(true);
   present = -1;
 }
 

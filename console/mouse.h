@@ -12,7 +12,11 @@
 
 namespace tal {
 
-// present = -1 when a mouse answered (and mousePresent is set), else 0.
+// present = -1 when a mouse answered (and mousePresent is set), else 0. On a
+// terminal it switches the terminal's mouse reporting on; a terminal that
+// cannot report the mouse (the Linux console, VT terminals) has no mouse. The
+// memory back-end always has one (the test script's). Called once the console
+// session has started, so that the session knows where reports come from.
 void MouseInit(int& present);
 bool MousePresent();
 

@@ -45,10 +45,14 @@ ScreenState g;
 
 // The terminal back-end of the running session, if any.
 struct TerminalBackend {
-  explicit TerminalBackend(ColourDepth d) : depth(d), renderer(d) {}
+  TerminalBackend(ColourDepth d, bool needsFullPage)
+      : depth(d), renderer(d), fullPage(needsFullPage) {}
   ColourDepth depth;
   Renderer renderer;
   std::string out;
+  bool fullPage;
+  // The terminal size the size notice is shown for; 0 while the page is shown.
+  int noticeRows = 0, noticeCols = 0;
 };
 std::optional<TerminalBackend> g_terminal;
 bool g_session = false;
@@ -236,8 +240,9 @@ ConsoleSession::ConsoleSession(ConsoleRequest request) {
   ResetScreen();
   g.monitor = 0;
   if (request != ConsoleRequest::kMemory && TerminalUsable() &&
-      terminal::Open(request == ConsoleRequest::kAuto)) {
-    g_terminal.emplace(ColourDepthFor(EnvText("TERM"), EnvText("COLORTERM"), EnvSet("NO_COLOR")));
+      terminal::Open(request != ConsoleRequest::kAutoMainScreen)) {
+    g_terminal.emplace(ColourDepthFor(EnvText("TERM"), EnvText("COLORTERM"), EnvSet("NO_COLOR")),
+                       request == ConsoleRequest::kFullPage);
     terminal_ = true;
   }
 }
@@ -261,9 +266,23 @@ bool ConsoleIsTerminal() { return g_terminal.has_value(); }
 void UpdateScreen() {
   if (!g_terminal || !terminal::IsOpen()) return;
   TerminalBackend& t = *g_terminal;
-  if (terminal::TakeRedrawRequest()) t.renderer.Invalidate();
+  const bool redraw = terminal::TakeRedrawRequest();
+  if (redraw) t.renderer.Invalidate();
   int rows = kScreenRows, cols = kScreenCols;
-  if (terminal::Size(rows, cols)) t.renderer.SetTerminalSize(rows, cols);
+  const bool sized = terminal::Size(rows, cols);
+  if (t.fullPage && sized && (rows < kScreenRows || cols < kScreenCols)) {
+    // Only a change of size (or a repaint asked for) rewrites the notice;
+    // the key-wait loop calls here every tick.
+    if (redraw || rows != t.noticeRows || cols != t.noticeCols) {
+      terminal::Write(SizeNotice(rows, cols));
+      t.noticeRows = rows;
+      t.noticeCols = cols;
+    }
+    t.renderer.Invalidate();
+    return;
+  }
+  t.noticeRows = t.noticeCols = 0;
+  if (sized) t.renderer.SetTerminalSize(rows, cols);
   Frame frame;
   frame.cells = g.cells;
   frame.cursorRow = g.cursorRow;
@@ -276,6 +295,8 @@ void UpdateScreen() {
   t.renderer.Render(frame, t.out);
   if (!t.out.empty()) terminal::Write(t.out);
 }
+
+bool ConsolePageVisible() { return !g_terminal || g_terminal->noticeRows == 0; }
 
 void SuspendConsole() {
   if (!g_terminal) return;

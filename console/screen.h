@@ -57,6 +57,13 @@ enum class ConsoleRequest {
   // one: what the program drew stays on the terminal after it ends, as the
   // output of a teletype-style program (a banner) should.
   kAutoMainScreen,
+  // As kAuto, for a program that needs the whole page on the terminal (the
+  // setup program): a terminal smaller than 80 x 25 shows, in place of a cut
+  // page, a centred notice of the size needed and the size it has, and gets
+  // the page in full as soon as it has been made large enough. Keys typed and
+  // mouse presses made while the notice is up are dropped: they would act on
+  // a page the user cannot see.
+  kFullPage,
 };
 
 // Starts the console: with the terminal back-end it ensures a UTF-8 locale,
@@ -84,6 +91,8 @@ class ConsoleSession {
 
 // Whether the terminal back-end would be chosen now: standard input and
 // output are terminals and TERM names a terminal that positions the cursor.
+// A program that cannot run without a terminal (the setup program) asks this
+// before it starts its session.
 bool TerminalUsable();
 
 // Whether the running console draws on a real terminal (false without a
@@ -91,8 +100,13 @@ bool TerminalUsable();
 bool ConsoleIsTerminal();
 
 // Sends the changed cells, the cursor position and shape to the terminal.
-// Does nothing on the memory back-end.
+// Does nothing on the memory back-end. A size change (SIGWINCH, noted by its
+// handler) is acted on here: the next update repaints the whole page.
 void UpdateScreen();
+
+// False while a kFullPage session shows its size notice instead of the page;
+// true otherwise (and on the memory back-end).
+bool ConsolePageVisible();
 
 // Hands the terminal to an outside program that draws on it (a viewer) and
 // takes it back afterwards, repainting the page. Nothing on the memory

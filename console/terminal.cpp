@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <clocale>
@@ -28,12 +29,68 @@ bool TermCanPosition(std::string_view term) {
   return true;
 }
 
+bool TermReportsMouse(std::string_view term) {
+  if (!TermCanPosition(term)) return false;
+  if (term == "linux" || term.starts_with("linux-")) return false;
+  if (term.starts_with("vt") || term == "cons25" || term == "sun") return false;
+  return true;
+}
+
+std::vector<std::string> SizeNoticeLines(int rows, int cols) {
+  const std::string text = "Tallivos needs a terminal of at least " +
+                           std::to_string(kScreenCols) + " x " + std::to_string(kScreenRows) +
+                           " characters (this one is " + std::to_string(cols) + " x " +
+                           std::to_string(rows) + ")";
+  const std::size_t width = static_cast<std::size_t>(std::max(cols, 1));
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find(' ', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(pos, end - pos);
+    pos = end + 1;
+    while (word.size() > width) {  // a word wider than the terminal is cut
+      if (!line.empty()) lines.push_back(std::move(line)), line.clear();
+      lines.push_back(word.substr(0, width));
+      word.erase(0, width);
+    }
+    if (word.empty()) continue;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+std::string SizeNotice(int rows, int cols) {
+  const std::vector<std::string> lines = SizeNoticeLines(rows, cols);
+  std::string out = "\x1b[0m\x1b[?25l\x1b[2J";
+  const int n = static_cast<int>(lines.size());
+  const int top = std::max(1, (rows - n) / 2 + 1);
+  for (int i = 0; i < n && top + i <= rows; ++i) {
+    const std::string& line = lines[static_cast<std::size_t>(i)];
+    const int col = std::max(1, (cols - static_cast<int>(line.size())) / 2 + 1);
+    out += "\x1b[" + std::to_string(top + i) + ';' + std::to_string(col) + 'H';
+    out += line;
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------------------
 // Renderer
 
 Renderer::Renderer(ColourDepth depth) : depth_(depth) {}
 
-void Renderer::Invalidate() { valid_ = false; }
+void Renderer::Invalidate() {
+  valid_ = false;
+  cursorShown_ = -1;
+  shape_ = -1;
+}
 
 void Renderer::SetTerminalSize(int rows, int cols) {
   if (rows != termRows_ || cols != termCols_) {
@@ -132,12 +189,17 @@ constexpr int kOut = STDOUT_FILENO;
 // handlers, so these are constants. The main-screen forms leave the
 // alternate screen alone, so that what the program drew stays visible.
 constexpr char kLeave[] =
-    "\x1b[0m\x1b[?1002l\x1b[?1006l\x1b[?2004l\x1b[0 q\x1b[?25h\x1b[?1049l";
+    "\x1b[0m\x1b[?1000l\x1b[?1002l\x1b[?1006l\x1b[?2004l\x1b[0 q\x1b[?25h\x1b[?1049l";
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?2004h\x1b[?25l";
 constexpr char kLeaveMain[] =
-    "\x1b[0m\x1b[?1002l\x1b[?1006l\x1b[?2004l\x1b[0 q\x1b[?25h";
+    "\x1b[0m\x1b[?1000l\x1b[?1002l\x1b[?1006l\x1b[?2004l\x1b[0 q\x1b[?25h";
 constexpr char kEnterMain[] = "\x1b[?2004h\x1b[?25l";
+// Button-event tracking (1002: presses, releases, movement with a button
+// down) in the SGR form (1006), which says which button was released and has
+// no limit on the column. 1000 is named when switching off as well, in case
+// something before the program left plain press reporting on.
 constexpr char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1000l\x1b[?1002l\x1b[?1006l";
 
 struct termios g_saved;
 struct termios g_raw;
@@ -342,8 +404,7 @@ void EnableMouse(bool on) {
   if (on) {
     WriteAll(kMouseOn, sizeof kMouseOn - 1);
   } else {
-    constexpr char kOff[] = "\x1b[?1002l\x1b[?1006l";
-    WriteAll(kOff, sizeof kOff - 1);
+    WriteAll(kMouseOff, sizeof kMouseOff - 1);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/colour.h"
 #include "console/screen.h"
@@ -20,6 +21,19 @@ namespace tal {
 // "unknown", hard-copy and glass teletypes, Emacs' inferior shell) are
 // refused.
 bool TermCanPosition(std::string_view term);
+
+// Whether a terminal called term reports mouse presses in the xterm way.
+// Every emulator does; the Linux console (without a mouse daemon of its own
+// kind) and the hardware VT terminals do not.
+bool TermReportsMouse(std::string_view term);
+
+// What a program that needs the whole page shows in a terminal of rows x cols
+// that is smaller than 80 x 25: the needed and the actual size, in lines no
+// wider than cols (broken at blanks).
+std::vector<std::string> SizeNoticeLines(int rows, int cols);
+// The bytes that clear the terminal and show SizeNoticeLines centred, with
+// the cursor hidden.
+std::string SizeNotice(int rows, int cols);
 
 // One picture of the page as the terminal should show it.
 struct Frame {
@@ -37,7 +51,9 @@ class Renderer {
  public:
   explicit Renderer(ColourDepth depth);
 
-  // The next Render clears the terminal and sends every cell.
+  // The next Render clears the terminal and sends every cell, the cursor's
+  // shape and visibility included (the terminal may have been given to
+  // something else meanwhile).
   void Invalidate();
   // The terminal's size, when known (cells beyond it are not sent).
   void SetTerminalSize(int rows, int cols);
@@ -82,8 +98,9 @@ bool Size(int& rows, int& cols);
 // Set by SIGWINCH and after a stop and continue; cleared by the call.
 bool TakeRedrawRequest();
 
-// Enables or disables mouse reports (button events, SGR form); they are
-// switched off again by Close.
+// Enables or disables mouse reports (presses, releases and movement with a
+// button down, in the SGR form); every path out of the program (Close, exit(),
+// the signals Open handles) switches them off again.
 void EnableMouse(bool on);
 
 // Leaves raw mode and the alternate screen for an outside program that uses

@@ -6,7 +6,10 @@
 //                       wall time of each run (a timed tool run for
 //                       docs/performance-screen.md); F10 ends it
 //   screen_probe exit   draws, then leaves through exit(3) with the session open
-//   screen_probe abort  draws, then aborts
+//                       at the first key
+//   screen_probe abort  draws, then aborts at the first key
+//   screen_probe crash  draws, then writes through a null pointer at the
+//                       first key
 //   screen_probe banner prints two teletype lines on the main screen and ends
 //   screen_probe field  runs the clock at (1,70) and a field editor on
 //                       "ABC  " at (5,10) in insert mode; when the field
@@ -15,7 +18,14 @@
 //   screen_probe keys   shows each key it reads as its code and Shift state
 //                       in the terminal title ("k=<count> c=<code> s=<0|1>")
 //                       and on row 2; F10 ends it
-// Both show "pid=<process id>" on row 20 and end with status 0.
+//   screen_probe clicks shows each WaitKeyOrClick result in the title
+//                       ("k=<count> c=<code> r=<row> col=<col> b=<buttons>",
+//                       the buttons as MouseState reads them once the result
+//                       is in) and on row 2; F10 ends it
+// Words after the mode: "mouse" calls MouseInit first (and shows
+// "mouse=<present>" on row 21); "fullpage" asks for a full-page session.
+// Every mode but banner shows "pid=<process id>" on row 20; the modes that
+// end on F10 end with status 0.
 #include <unistd.h>
 
 #include <chrono>
@@ -25,6 +35,7 @@
 #include <string_view>
 
 #include "console/input.h"
+#include "console/mouse.h"
 #include "console/screen.h"
 #include "tests/screen_probe_draw.h"
 
@@ -39,13 +50,26 @@ void SetTitle(const std::string& title) {
 
 int main(int argc, char** argv) {
   const std::string_view mode = argc > 1 ? argv[1] : "draw";
+  bool mouse = false;
+  bool fullPage = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    mouse = mouse || word == "mouse";
+    fullPage = fullPage || word == "fullpage";
+  }
   tal::ConsoleSession session(mode == "banner" ? tal::ConsoleRequest::kAutoMainScreen
+                              : fullPage       ? tal::ConsoleRequest::kFullPage
                                                : tal::ConsoleRequest::kAuto);
   if (!session.IsTerminal()) {
     std::fprintf(stderr, "screen_probe: no terminal\n");
     return 2;
   }
   const std::string pid = "pid=" + std::to_string(::getpid());
+  int present = 0;
+  if (mouse) tal::MouseInit(present);
+  const auto showMouse = [&] {
+    if (mouse) tal::PrintAt("mouse=" + std::to_string(present), 21, 1, 0x07);
+  };
   if (mode == "banner") {
     tal::SetTextColor(14, 1);
     tal::ClearScreen();
@@ -54,18 +78,26 @@ int main(int argc, char** argv) {
     tal::PrintLine("second line");
     return 0;
   }
-  if (mode == "exit" || mode == "abort") {
+  if (mode == "exit" || mode == "abort" || mode == "crash") {
     probe::DrawTestPicture();
     tal::PrintAt(pid, 20, 1, 0x07);
+    showMouse();
     tal::UpdateScreen();
     // Wait for a key so that the test sees the picture first.
     tal::ReadKey();
     if (mode == "exit") std::exit(3);
+    if (mode == "crash") {
+      // A null pointer the compiler cannot see through.
+      volatile int* const nowhere =
+          reinterpret_cast<volatile int*>(std::strtoul(pid.c_str() + pid.size(), nullptr, 10));
+      *nowhere = 1;
+    }
     std::abort();
   }
   if (mode == "draw") {
     probe::DrawTestPicture();
     tal::PrintAt(pid, 20, 1, 0x07);
+    showMouse();
     tal::MoveCursor(20, 20);
     while (tal::ReadKey() != -68) {
     }
@@ -122,8 +154,29 @@ int main(int argc, char** argv) {
     tal::ShowClock(0, 0, 0, 0);
     return 0;
   }
+  if (mode == "clicks") {
+    tal::ClearScreen();
+    tal::PrintAt("READY " + pid, 20, 1, 0x07);
+    showMouse();
+    for (int count = 1;; ++count) {
+      int row = 0, col = 0;
+      const int code = tal::WaitKeyOrClick(row, col);
+      if (code == -68) break;
+      int mouseCol = 0, mouseRow = 0, buttons = 0;
+      tal::MouseState(mouseCol, mouseRow, buttons);
+      const std::string text = "k=" + std::to_string(count) + " c=" + std::to_string(code) +
+                               " r=" + std::to_string(row) + " col=" + std::to_string(col) +
+                               " b=" + std::to_string(buttons);
+      tal::FillRect(2, 1, 2, 80, 0x07, ' ');
+      tal::PrintAt(text, 2, 1, 0x07);
+      tal::UpdateScreen();
+      SetTitle(text);
+    }
+    return 0;
+  }
   tal::ClearScreen();
   tal::PrintAt("READY " + pid, 20, 1, 0x07);
+  showMouse();
   for (int count = 1;; ++count) {
     const int code = tal::ReadKey();
     if (code == -68) break;

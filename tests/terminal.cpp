@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/tmuxkit/tmux.h"
 
 namespace {
@@ -120,6 +123,88 @@ TEST(Terminal, WhichTerminalsArePositioned) {
                         {"screen", true},         {"vt100", true},         {"", false},
                         {"dumb", false},          {"unknown", false},      {"emacs", false}};
   for (const Case& c : cases) EXPECT_EQ(tal::TermCanPosition(c.term), c.ok) << c.term;
+}
+
+TEST(Terminal, WhichTerminalsReportTheMouse) {
+  struct Case {
+    const char* term;
+    bool mouse;
+  };
+  const Case cases[] = {{"xterm-256color", true}, {"tmux-256color", true}, {"screen", true},
+                        {"rxvt-unicode", true},   {"linux", false},        {"linux-16color", false},
+                        {"vt100", false},         {"vt220", false},        {"dumb", false},
+                        {"", false}};
+  for (const Case& c : cases) EXPECT_EQ(tal::TermReportsMouse(c.term), c.mouse) << c.term;
+}
+
+// The size notice fits the terminal it is shown on: no line wider than it,
+// broken at blanks, nothing of the text lost.
+TEST(Terminal, SizeNoticeFitsTheTerminal) {
+  const auto full = [](int rows, int cols) {
+    return "Tallivos needs a terminal of at least 80 x 25 characters (this one is " +
+           std::to_string(cols) + " x " + std::to_string(rows) + ")";
+  };
+  EXPECT_EQ(tal::SizeNoticeLines(20, 79), std::vector<std::string>{full(20, 79)});
+  const std::vector<std::string> two = tal::SizeNoticeLines(20, 70);
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[0] + " " + two[1], full(20, 70));
+  EXPECT_EQ(two[1], "70 x 20)");
+  for (const int cols : {40, 12, 7, 3}) {
+    std::string joined;
+    for (const std::string& line : tal::SizeNoticeLines(5, cols)) {
+      EXPECT_LE(line.size(), static_cast<std::size_t>(cols)) << cols;
+      EXPECT_FALSE(line.empty()) << cols;
+      joined += line;
+    }
+    std::string compact = full(5, cols);  // the blanks where lines break are dropped
+    std::erase(compact, ' ');
+    std::erase(joined, ' ');
+    EXPECT_EQ(joined, compact) << cols;
+  }
+  // Centred both ways; the cursor is hidden.
+  const std::string bytes = tal::SizeNotice(20, 79);
+  EXPECT_TRUE(bytes.starts_with("\x1b[0m\x1b[?25l\x1b[2J")) << bytes;
+  EXPECT_NE(bytes.find("\x1b[10;1H" + full(20, 79)), std::string::npos) << bytes;
+  EXPECT_NE(tal::SizeNotice(24, 100).find("\x1b[12;11H"), std::string::npos);
+}
+
+// A menu bar moving down one item: the two bars' cells go out, in two runs,
+// and nothing else (the characters did not change, only their colours).
+TEST(Renderer, ABarMoveSendsOnlyTheTwoBars) {
+  Renderer r(tal::ColourDepth::kSixteen);
+  Frame f = Blank();
+  f.cursorVisible = false;
+  const std::string items[] = {" First choice ", " Second one   "};
+  const auto paint = [&](int item, int attr) {
+    for (int i = 0; i < 14; ++i) {
+      Put(f, 7 + item, 29 + i, static_cast<unsigned char>(items[item][i]), attr);
+    }
+  };
+  paint(0, 0x71);
+  paint(1, 0x1F);
+  std::string out;
+  r.Render(f, out);
+  paint(0, 0x1F);
+  paint(1, 0x71);
+  out.clear();
+  r.Render(f, out);
+  EXPECT_EQ(out, "\x1b[7;29H\x1b[0;97;44m First choice \x1b[8;29H\x1b[0;34;47m Second one   ");
+}
+
+// After Invalidate (the terminal was given away, or showed something else)
+// the cursor's shape and visibility are sent again with the page, as the
+// terminal may have lost them.
+TEST(Renderer, InvalidateSendsTheCursorAgain) {
+  Renderer r(tal::ColourDepth::kSixteen);
+  Frame f = Blank();
+  f.cursorTall = true;
+  std::string out;
+  r.Render(f, out);
+  r.Invalidate();
+  out.clear();
+  r.Render(f, out);
+  EXPECT_NE(out.find("\x1b[2 q"), std::string::npos);
+  EXPECT_TRUE(out.ends_with("\x1b[?25h"));
 }
 
 // The kit's capture reader: SGR state carries across lines, starts at the

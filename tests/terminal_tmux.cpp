@@ -4,8 +4,11 @@
 // however the program ends.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/screen.h"
@@ -20,13 +23,47 @@ using tmuxkit::Terminal;
 std::string Probe() { return testkit::BuiltProgram("screen_probe"); }
 
 // Runs the probe under a shell that, once the probe has ended, prints the
-// terminal's settings and the probe's exit status, so restoration can be read
+// terminal's settings, whether they are all as before the probe started
+// ("modes=same") and the probe's exit status, so restoration can be read
 // off the pane.
 std::vector<std::string> ProbeThenReport(const std::string& mode) {
   return {"/bin/sh", "-c",
-          "\"$0\" " + mode + "; s=$?; stty -a | tr ' ' '\\n' | grep -x -e '-*icanon' -e '-*echo';"
+          "before=$(stty -g); \"$0\" " + mode + "; s=$?;"
+          " stty -a | tr ' ' '\\n' | grep -x -e '-*icanon' -e '-*echo';"
+          " [ \"$before\" = \"$(stty -g)\" ] && echo modes=same || echo modes=changed;"
           " echo \"END status=$s\"; sleep 30",
           Probe()};
+}
+
+// The probe's process id, from the "pid=" it shows on row 20; 0 when absent.
+int ProbePid(Terminal& t) {
+  const std::string row = t.Capture().Text(20);
+  const std::size_t at = row.find("pid=");
+  return at == std::string::npos ? 0 : std::atoi(row.c_str() + at + 4);
+}
+
+// Polls until the process sleeps (the probe's only sleep is its wait for
+// input), so that what is sent next arrives while it waits and not before.
+bool WaitUntilAsleep(int pid, int timeoutMs = 5000) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const std::string stat = testkit::ReadFile(path);
+    const std::size_t close = stat.rfind(')');  // the name may hold blanks
+    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S') {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// The pane's mouse reporting modes as tmux keeps them: any, button-event,
+// SGR form and plain press reporting, "0 0 0 0" when all are off.
+std::string MouseModes(Terminal& t) {
+  return t.Tmux({"display", "-p", "-t", "app",
+                 "#{mouse_any_flag} #{mouse_button_flag} #{mouse_sgr_flag} "
+                 "#{mouse_standard_flag}"});
 }
 
 class TerminalTest : public ::testing::Test {
@@ -143,20 +180,27 @@ TEST_F(TerminalTest, TerminalIsRestoredOnEveryEnd) {
   const EndCase cases[] = {{"normal end", "draw", 0, "END status=0"},
                            {"exit() with the session open", "exit", 0, "END status=3"},
                            {"abort()", "abort", 0, "END status=134"},
+                           {"a fault", "crash", 0, "END status=139"},
                            {"SIGTERM", "draw", SIGTERM, "END status=143"},
                            {"SIGHUP", "draw", SIGHUP, "END status=129"},
                            {"SIGINT", "draw", SIGINT, "END status=130"},
                            {"SIGSEGV", "draw", SIGSEGV, "END status=139"}};
   for (const EndCase& c : cases) {
+   // Each way out once as it is and once with mouse reporting switched on.
+   for (const std::string extra : {"", " mouse"}) {
     // Under the address sanitizer the probe leaves SIGSEGV to its own
     // handler, as an ordinary build does.
     tmuxkit::StartOptions options;
     options.env["ASAN_OPTIONS"] = "handle_segv=0:handle_abort=0";
-    Terminal t(ProbeThenReport(c.mode), options);
+    Terminal t(ProbeThenReport(c.mode + extra), options);
     ASSERT_TRUE(t.ok());
-    ASSERT_TRUE(t.WaitForText("READY")) << c.name;
-    ASSERT_TRUE(t.WaitForText("pid=")) << c.name;
-    ASSERT_TRUE(t.AlternateScreen()) << c.name;
+    ASSERT_TRUE(t.WaitForText("READY")) << c.name << extra;
+    ASSERT_TRUE(t.WaitForText("pid=")) << c.name << extra;
+    ASSERT_TRUE(t.AlternateScreen()) << c.name << extra;
+    if (!extra.empty()) {
+      ASSERT_TRUE(t.WaitForText("mouse=-1")) << c.name << extra;
+      ASSERT_EQ(MouseModes(t), "1 1 1 0\n") << c.name << extra;
+    }
     if (c.signal) {
       const tmuxkit::Grab g = t.Capture();
       const std::string row = g.Text(20);
@@ -166,17 +210,162 @@ TEST_F(TerminalTest, TerminalIsRestoredOnEveryEnd) {
     } else {
       t.SendKeys({"F10"});
     }
-    ASSERT_TRUE(t.WaitForText("END status=")) << c.name;
+    const std::string name = c.name + extra;
+    ASSERT_TRUE(t.WaitForText("END status=")) << name;
     const tmuxkit::Grab g = t.Capture();
     std::string all = "\n";
     for (const std::string& line : g.utf8) all += line + "\n";
-    EXPECT_NE(all.find(c.status), std::string::npos) << c.name << "\n" << all;
-    EXPECT_NE(all.find("\nicanon"), std::string::npos) << c.name << "\n" << all;
-    EXPECT_NE(all.find("\necho"), std::string::npos) << c.name << "\n" << all;
-    EXPECT_EQ(all.find("READY"), std::string::npos) << c.name << ": still on the program's screen";
-    EXPECT_FALSE(t.AlternateScreen()) << c.name;
-    EXPECT_TRUE(t.CursorShown()) << c.name;
+    EXPECT_NE(all.find(c.status), std::string::npos) << name << "\n" << all;
+    EXPECT_NE(all.find("\nicanon"), std::string::npos) << name << "\n" << all;
+    EXPECT_NE(all.find("\necho"), std::string::npos) << name << "\n" << all;
+    EXPECT_NE(all.find("\nmodes=same"), std::string::npos) << name << "\n" << all;
+    EXPECT_EQ(all.find("READY"), std::string::npos) << name << ": still on the program's screen";
+    EXPECT_FALSE(t.AlternateScreen()) << name;
+    EXPECT_TRUE(t.CursorShown()) << name;
+    EXPECT_EQ(MouseModes(t), "0 0 0 0\n") << name;
+   }
   }
+}
+
+// A full-page session in a terminal smaller than the page shows the size it
+// needs instead of a cut page, drops what is typed meanwhile, and shows the
+// page in full once the terminal is large enough; shrinking it again brings
+// the notice back. A larger terminal shows the page at the top left.
+TEST_F(TerminalTest, FullPageNeedsTheWholePage) {
+  tmuxkit::StartOptions options;
+  options.cols = 70;
+  options.rows = 20;
+  Terminal t({Probe(), "keys", "fullpage"}, options);
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(t.WaitForText("Tallivos needs a terminal"));
+  {
+    // 70 columns: the notice takes two lines.
+    const tmuxkit::Grab g = t.Capture();
+    std::string all;
+    for (const std::string& line : g.utf8) all += line + "\n";
+    EXPECT_NE(all.find("Tallivos needs a terminal of at least 80 x 25 characters (this one is"),
+              std::string::npos) << all;
+    EXPECT_NE(all.find("70 x 20)"), std::string::npos) << all;
+    EXPECT_EQ(all.find("READY"), std::string::npos) << "a cut page is shown:\n" << all;
+    // Centred: the first line has as many blanks before as after it.
+    int row = 1;
+    while (row <= g.rows && g.Text(row).find("Tallivos") == std::string::npos) ++row;
+    ASSERT_LE(row, g.rows);
+    const std::string line = g.Text(row);
+    const std::size_t first = line.find_first_not_of(' ');
+    const std::size_t after = line.size() - 1 - line.find_last_not_of(' ');
+    EXPECT_LE(first > after ? first - after : after - first, 1u) << line;
+    EXPECT_GE(row, 9);
+    EXPECT_LE(row, 11);
+    EXPECT_FALSE(t.CursorShown());
+  }
+  // Typed at the notice: dropped. The program has read it once it shows the
+  // notice for the next size (it reads what is waiting right after each
+  // update), so the page cannot be back before the key is taken.
+  t.SendKeys({"-l", "x"});
+  t.Tmux({"resize-window", "-t", "app", "-x", "79", "-y", "22"});
+  ASSERT_TRUE(t.WaitForText("this one is 79 x 22"));
+
+  t.Tmux({"resize-window", "-t", "app", "-x", "80", "-y", "25"});
+  ASSERT_TRUE(t.WaitForText("READY"));
+  EXPECT_FALSE(t.WaitForText("needs a terminal", 100));
+  EXPECT_EQ(t.Capture().Text(20, 1, 6), "READY ");
+  t.SendKeys({"-l", "q"});
+  ASSERT_TRUE(t.WaitForTitleStart("k=1 "));
+  EXPECT_EQ(t.Title(), "k=1 c=113 s=0");
+
+  t.Tmux({"resize-window", "-t", "app", "-x", "80", "-y", "24"});
+  ASSERT_TRUE(t.WaitForText("this one is 80 x 24"));
+  t.Tmux({"resize-window", "-t", "app", "-x", "100", "-y", "30"});
+  ASSERT_TRUE(t.WaitForText("READY"));
+  const tmuxkit::Grab g = t.Capture();
+  ASSERT_EQ(g.cols, 100);
+  EXPECT_EQ(g.Text(20, 1, 6), "READY ");
+  EXPECT_EQ(g.Text(2, 1, 13), "k=1 c=113 s=0");
+  EXPECT_EQ(g.Text(20, 81), std::string(20, ' '));
+  EXPECT_EQ(g.Text(26), std::string(100, ' '));
+  t.SendKeys({"F10"});
+  ASSERT_TRUE(t.WaitForExit());
+  EXPECT_EQ(t.ExitStatus(), 0);
+}
+
+// Any other session keeps drawing the page's top-left part in a smaller
+// terminal, as the monitor and the viewer always have.
+TEST_F(TerminalTest, OtherSessionsShowTheTopLeftPartInASmallTerminal) {
+  tmuxkit::StartOptions options;
+  options.cols = 70;
+  options.rows = 20;
+  Terminal t({Probe(), "keys"}, options);
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(t.WaitForText("READY"));
+  EXPECT_FALSE(t.WaitForText("needs a terminal", 100));
+  t.SendKeys({"-l", "q"});
+  ASSERT_TRUE(t.WaitForTitle("k=1 c=113 s=0"));
+  t.SendKeys({"F10"});
+  EXPECT_TRUE(t.WaitForExit());
+}
+
+// Mouse presses on the terminal: MouseInit switches on button-event
+// reporting in the SGR form, and a press comes back from WaitKeyOrClick as
+// 1000-1002 with its cell; MouseState shows the button down until its
+// release is reported. tmux 3.3a can only replay a mouse event that came
+// from an attached client (send-keys -M), so the reports are sent as the
+// literal bytes a terminal writes for them; the program cannot tell.
+TEST_F(TerminalTest, MousePressesBecomeClicksWithTheirCell) {
+  Terminal t({Probe(), "clicks", "mouse"});
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(t.WaitForText("mouse=-1"));
+  EXPECT_EQ(MouseModes(t), "1 1 1 0\n");
+  struct ClickCase {
+    std::string bytes;   // what the terminal sends
+    std::string title;   // what the probe reads, after "k=N "
+  };
+  // b= is MouseState's button bits right after the result: a release that
+  // came in the same read is not yet taken, so the press shows as held.
+  const ClickCase cases[] = {
+      // left down, held: the next wait begins by waiting for its release
+      {"\x1b[<0;10;5M", "c=1000 r=5 col=10 b=1"},
+      // released, then the right button at the bottom-right cell
+      {"\x1b[<0;10;5m\x1b[<2;80;25M", "c=1001 r=25 col=80 b=2"},
+      // released, then a middle click, press and release in one read
+      {"\x1b[<2;80;25m\x1b[<1;1;1M\x1b[<1;1;1m", "c=1002 r=1 col=1 b=4"},
+      {"\x1b[<0;33;12M\x1b[<0;33;12m", "c=1000 r=12 col=33 b=1"},
+      // a drag: the press counts where it was made
+      {"\x1b[<0;40;7M\x1b[<32;41;7M\x1b[<0;41;7m", "c=1000 r=7 col=40 b=1"},
+      // the wheel is no press; the releases before it have all been taken
+      {"\x1b[<64;5;5Ma", "c=97 r=0 col=0 b=0"},
+  };
+  // A press made before WaitKeyOrClick is called does not count (as with
+  // a driver polled for its state): each report is sent only once the probe
+  // waits again.
+  const int pid = ProbePid(t);
+  ASSERT_GT(pid, 0);
+  int count = 0;
+  for (const ClickCase& c : cases) {
+    ASSERT_TRUE(WaitUntilAsleep(pid));
+    t.SendText(c.bytes);
+    ++count;
+    const std::string prefix = "k=" + std::to_string(count) + " ";
+    ASSERT_TRUE(t.WaitForTitleStart(prefix)) << c.title << ": nothing arrived (" << t.Title() << ")";
+    EXPECT_EQ(t.Title(), prefix + c.title);
+  }
+  t.SendKeys({"F10"});
+  ASSERT_TRUE(t.WaitForExit());
+  EXPECT_EQ(t.ExitStatus(), 0);
+  EXPECT_EQ(MouseModes(t), "0 0 0 0\n");
+}
+
+// A terminal that sends no mouse reports has no mouse: MouseInit says so and
+// switches nothing on.
+TEST_F(TerminalTest, LinuxConsoleHasNoMouse) {
+  tmuxkit::StartOptions options;
+  options.term = "linux";
+  Terminal t({Probe(), "clicks", "mouse"}, options);
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(t.WaitForText("mouse=0"));
+  EXPECT_EQ(MouseModes(t), "0 0 0 0\n");
+  t.SendKeys({"F10"});
+  EXPECT_TRUE(t.WaitForExit());
 }
 
 // The tmux kit's exit status: tmux shows a pane dead once the program's
