@@ -18,7 +18,7 @@ int SetupMain() {
                stderr);
     return 2;
   }
-  ConsoleSession console;
+  ConsoleSession console(ConsoleRequest::kFullPage);
   const StartScreen start = RememberScreen();
   SetupApp app(UseColourSet(DetectMonitor(), CommandTail()));
   app.start = start;

@@ -3,7 +3,10 @@
 // started without a terminal.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,20 @@
 #include "tools/simbbs/simbbs.h"
 
 namespace {
+
+// Sends sig to the processes whose program is path.
+bool Signal(const std::string& path, int sig) {
+  bool sent = false;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string cmdline = testkit::ReadFile(entry.path().string() + "/cmdline");
+    if (cmdline.compare(0, path.size() + 1, path + '\0') == 0) {
+      sent = ::kill(std::stoi(name), sig) == 0 || sent;
+    }
+  }
+  return sent;
+}
 
 class SetupProgram : public testing::Test {
  protected:
@@ -238,6 +255,59 @@ TEST_F(SetupProgram, FirstRunConfiguresTheBoardForTheMonitor) {
             testkit::ReadFile(wc() + "ACTIVITY.001").find("Activate TALLIVOS for ALICE WONG"))
       << r.out;
   EXPECT_FALSE(testkit::Exists(wc() + "TALLIVOS.001"));
+}
+
+// In a terminal smaller than 80 x 25 the program says what it needs, and
+// draws its screen in full once the terminal is large enough.
+TEST_F(SetupProgram, SmallTerminalThenTheFullScreen) {
+  if (!tmuxkit::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  Configure();
+  tmuxkit::StartOptions options;
+  options.cols = 70;
+  options.rows = 20;
+  tmuxkit::Terminal t(Command(), options);
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(Wait(t, "needs a terminal of at least 80 x 25"));
+  EXPECT_FALSE(t.WaitForText("Tallivos Options", 100));
+  t.Tmux({"resize-window", "-t", "app", "-x", "80", "-y", "25"});
+  ASSERT_TRUE(Wait(t, "Tallivos Options"));
+  ASSERT_TRUE(t.WaitForStable());
+  const tmuxkit::Grab g = t.Capture();
+  EXPECT_EQ("Tallivos v1.0", g.Text(2, 3, 13));
+  EXPECT_EQ(" \xB3GENERATE BULLETIN     ", g.Text(11, 5, 24));
+  t.SendKeys({"Escape"});
+  ASSERT_TRUE(Wait(t, "Exit to dos"));
+  t.SendKeys({"y"});
+  ASSERT_TRUE(Wait(t, "END status=0"));
+}
+
+// A configuration file cut short ends the program through the fatal-error
+// exit; it and SIGTERM leave the terminal as it was found.
+TEST_F(SetupProgram, FatalErrorAndSigtermRestoreTheTerminal) {
+  if (!tmuxkit::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(testkit::WriteFile(prog() + "TALLIVOS.CFG", "short"));
+  {
+    tmuxkit::Terminal t(Command());
+    ASSERT_TRUE(t.ok());
+    ASSERT_TRUE(Wait(t, "Error reading configuration file - Input past end"));
+    ASSERT_TRUE(t.WaitForStable());
+    const tmuxkit::Grab g = t.Capture();
+    int row = 1;
+    while (row < g.rows && g.Text(row).find("Error reading") == std::string::npos) ++row;
+    EXPECT_EQ(0x4F, g.Attr(row, g.Text(row).find("Error reading") + 1));
+    t.SendKeys({"Enter"});
+    ASSERT_TRUE(Wait(t, "END status=0"));
+    EXPECT_FALSE(t.AlternateScreen());
+    EXPECT_TRUE(t.CursorShown());
+  }
+  Configure();
+  tmuxkit::Terminal t(Command());
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(Wait(t, "Tallivos Options"));
+  ASSERT_TRUE(Signal(Setup(), SIGTERM));
+  ASSERT_TRUE(Wait(t, "END status=143"));
+  EXPECT_FALSE(t.AlternateScreen());
+  EXPECT_TRUE(t.CursorShown());
 }
 
 TEST_F(SetupProgram, WithoutATerminalItSaysWhatItNeeds) {
