@@ -92,6 +92,28 @@ TEST_F(SetupProgram, TitleBandClockAndMenu) {
   EXPECT_EQ(0x1F, g.Attr(13, 7));
 }
 
+// Item 1 runs TALBOARD, which writes the bulletin, and the menu comes back.
+TEST_F(SetupProgram, GenerateBulletinRunsTheGenerator) {
+  if (!tmuxkit::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  Configure();
+  std::filesystem::create_directories(wc() + "BULLET");
+  tmuxkit::Terminal t(Command());
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(Wait(t, "Tallivos Options"));
+  t.SendKeys({"Enter"});
+  for (int i = 0; i < 100 && !testkit::Exists(wc() + "BULLET/BULL1.BBS"); ++i) {
+    t.WaitForStable(100);
+  }
+  EXPECT_TRUE(testkit::Exists(wc() + "BULLET/BULL1.BBS"));
+  ASSERT_TRUE(t.WaitForStable());
+  EXPECT_EQ(std::string::npos, t.Capture().Text(11).find("Creating"));
+  EXPECT_EQ(0x71, t.Capture().Attr(11, 7));
+  t.SendKeys({"Escape"});
+  ASSERT_TRUE(Wait(t, "Exit to dos"));
+  t.SendKeys({"y"});
+  ASSERT_TRUE(Wait(t, "END status=0"));
+}
+
 TEST_F(SetupProgram, ExitQuestionWithItsHotKeysAndALowerCaseY) {
   if (!tmuxkit::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   Configure();
