@@ -13,12 +13,10 @@ namespace {
 
 constexpr int kDefaultWidth = 70;
 constexpr int kMaxLines = 23;
-constexpr int kShadowAttr = 8;
 constexpr int kLimitAttr = 143;
 constexpr int kFieldAttr = 112;
 constexpr int kHeldFirstPauseTicks = 4;
 constexpr int kLeftPress = 1000;
-constexpr int kSingleFrame = 1;
 
 // The words of a comma-separated list, empty words dropped.
 std::vector<std::string_view> Words(std::string_view list) {

@@ -167,6 +167,19 @@ void FillRect(int top, int left, int bottom, int right, int attr, int ch);
 void PaintRect(int top, int left, int bottom, int right, int attr);
 void PaintRectFast(int top, int left, int bottom, int right, int attr);
 
+// PC colour numbers: foregrounds 0-15, backgrounds 0-7.
+namespace colour {
+inline constexpr int kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5,
+                     kBrown = 6, kGrey = 7, kDarkGrey = 8, kLightCyan = 11, kYellow = 14,
+                     kWhite = 15;
+}  // namespace colour
+// Added to an attribute: the foreground blinks.
+inline constexpr int kBlink = 128;
+// The drop shadow under windows and menus: dark grey on black.
+inline constexpr int kShadowAttr = 8;
+inline constexpr int kSingleFrame = 1;
+inline constexpr int kDoubleFrame = 2;
+
 // Box styles: 1 single, 2 double, 3 double horizontal / single vertical,
 // 4 single horizontal / double vertical; any other value draws the frame
 // entirely of that character code. Needs bottom >= top + 2, right >= left + 2.

@@ -9,7 +9,6 @@ constexpr int kSeparatorLeft = 199;   // code page 437: double-to-single tee
 constexpr int kSeparatorRight = 182;
 constexpr int kSeparatorLine = 196;
 constexpr int kSeparatorWidth = 49;
-constexpr int kDoubleFrame = 2;
 constexpr int kEndPauseTicks = 10;
 constexpr int kCursorEndRow = 23;
 

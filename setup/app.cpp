@@ -10,7 +10,8 @@
 namespace tal {
 namespace {
 
-constexpr int kRed = 4;
+using namespace colour;
+
 constexpr int kFatalMaxWidth = 75;
 
 }  // namespace

@@ -19,6 +19,8 @@
 namespace tal {
 namespace {
 
+using namespace colour;
+
 // The form's rectangle and its parts.
 constexpr int kTop = 6;
 constexpr int kLeft = 4;
@@ -36,10 +38,6 @@ constexpr int kHelpCol = 16;
 constexpr int kHelpEnterCol = 26;
 constexpr int kHelpEscCol = 50;
 
-constexpr int kDoubleFrame = 2;
-constexpr int kBlue = 1;
-constexpr int kRed = 4;
-constexpr int kBlink = 128;
 
 constexpr char kBar = '\xB3';
 constexpr char kCheckMark = '\xFB';

@@ -11,15 +11,8 @@
 namespace tal {
 namespace {
 
-constexpr int kBlue = 1;
-constexpr int kRed = 4;
-constexpr int kGrey = 7;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
-constexpr int kBlack = 0;
-constexpr int kShadowAttr = 8;
-constexpr int kBlink = 128;
-constexpr int kDoubleFrame = 2;
+using namespace colour;
+
 constexpr int kFirstItemRow = 11;
 constexpr int kItemCol = 5;
 constexpr int kCaptionFirstCol = 7;
@@ -27,14 +20,6 @@ constexpr int kCaptionLastCol = 28;
 constexpr int kCheckMark = 251;
 constexpr unsigned char kLineChar = 196;
 
-constexpr int kKeyHome = -71;
-constexpr int kKeyUp = -72;
-constexpr int kKeyPgUp = -73;
-constexpr int kKeyLeft = -75;
-constexpr int kKeyRight = -77;
-constexpr int kKeyEnd = -79;
-constexpr int kKeyDown = -80;
-constexpr int kKeyPgDn = -81;
 
 std::string Item(const std::string& caption) { return std::string(" \xB3") + caption; }
 
@@ -73,17 +58,17 @@ const std::array<std::string, kMenuItems>& MenuItems() {
 
 int MenuMove(int item, int key) {
   switch (key) {
-    case kKeyUp:
-    case kKeyLeft:
+    case key::kUp:
+    case key::kLeft:
       return Step(item, -1);
-    case kKeyDown:
-    case kKeyRight:
+    case key::kDown:
+    case key::kRight:
       return Step(item, 1);
-    case kKeyHome:
-    case kKeyPgUp:
+    case key::kHome:
+    case key::kPgUp:
       return 1;
-    case kKeyEnd:
-    case kKeyPgDn:
+    case key::kEnd:
+    case key::kPgDn:
       return kMenuItems;
     default:
       return item;

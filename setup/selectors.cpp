@@ -13,11 +13,8 @@
 namespace tal {
 namespace {
 
-constexpr int kGrey = 7;
-constexpr int kRed = 4;
-constexpr int kBlink = 128;
-constexpr int kShadowAttr = 8;
-constexpr int kDoubleFrame = 2;
+using namespace colour;
+
 
 constexpr std::size_t kConferenceNameWidth = 25;
 constexpr std::size_t kProfileNameWidth = 10;

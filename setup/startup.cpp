@@ -12,6 +12,8 @@
 namespace tal {
 namespace {
 
+using namespace colour;
+
 constexpr std::array<const char*, 7> kWeekdays = {
     "Sunday", "Monday", "Tuesday", "Wenesday", "Thursday", "Friday", "Saturday"};
 constexpr std::array<const char*, 12> kMonths = {
@@ -19,10 +21,7 @@ constexpr std::array<const char*, 12> kMonths = {
     "July",    "August",   "September", "October", "November", "December"};
 constexpr std::size_t kDateLineWidth = 29;
 
-constexpr int kBlue = 1;
-constexpr int kCyan = 3;
 constexpr int kShadeChar = 176;
-constexpr int kSingleFrame = 1;
 constexpr const char* kTitle = "Tallivos v1.0";
 constexpr const char* kBanner = "Drop carrier watch for Wildcat BBS - sysop configuration";
 constexpr const char* kWildcatHeading = "               PLEASE ENTER YOUR WILDCAT DIRECTORY";
