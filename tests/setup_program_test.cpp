@@ -39,7 +39,7 @@ class SetupProgram : public testing::Test {
   }
   std::string prog() const { return dir / "prog/"; }
   std::string wc() const { return dir / "wc/"; }
-  std::string Setup() const { return prog() + "TALSETUP"; }
+  std::string SetupPath() const { return prog() + "TALSETUP"; }
   // A configuration as the editor would leave it, so the menu comes up.
   void Configure() {
     ASSERT_TRUE(tal::WriteConfig(prog(), tal::MakeDefaultConfig(wc())));
@@ -47,7 +47,7 @@ class SetupProgram : public testing::Test {
   // The program under a shell that reports its status and stays a moment,
   // so that its last screen and status can be read.
   std::vector<std::string> Command(const std::string& args = "") const {
-    return {"/bin/sh", "-c", "\"$0\" " + args + "; echo \"END status=$?\"; sleep 30", Setup()};
+    return {"/bin/sh", "-c", "\"$0\" " + args + "; echo \"END status=$?\"; sleep 30", SetupPath()};
   }
   static bool Wait(tmuxkit::Terminal& t, const std::string& text) {
     const bool seen = t.WaitForText(text);
@@ -326,14 +326,14 @@ TEST_F(SetupProgram, FatalErrorAndSigtermRestoreTheTerminal) {
   tmuxkit::Terminal t(Command());
   ASSERT_TRUE(t.ok());
   ASSERT_TRUE(Wait(t, "Tallivos Options"));
-  ASSERT_TRUE(Signal(Setup(), SIGTERM));
+  ASSERT_TRUE(Signal(SetupPath(), SIGTERM));
   ASSERT_TRUE(Wait(t, "END status=143"));
   EXPECT_FALSE(t.AlternateScreen());
   EXPECT_TRUE(t.CursorShown());
 }
 
 TEST_F(SetupProgram, WithoutATerminalItSaysWhatItNeeds) {
-  const testkit::RunResult r = testkit::Run({Setup()});
+  const testkit::RunResult r = testkit::Run({SetupPath()});
   EXPECT_EQ(2, r.exitCode);
   EXPECT_NE(std::string::npos, r.err.find("needs a terminal"));
   EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n'));
