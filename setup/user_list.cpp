@@ -127,15 +127,21 @@ class UserList {
   }
 
   // Puts the cursor on the first key of a fill; false when there is none.
-  bool Position(From from, std::string_view name) {
+  // A page fill leaves the cursor on its last name, where paging on starts,
+  // so the find is needed only when the cursor stands elsewhere. (In
+  // network mode the layer finds the cursor's key again for the step.)
+  bool Position(From from, const std::string& name) {
     std::int32_t recordNumber = 0;
+    const bool there = names_.CurrentKey() == name;
     switch (from) {
       case From::kFirst: return Step("", kLocateFirst, recordNumber);
       case From::kLast: return Step("", kLocateLast, recordNumber);
       case From::kAfter:
-        return Step(name, kLocateExact, recordNumber) && Step("", kLocateNext, recordNumber);
+        return (there || Step(name, kLocateExact, recordNumber)) &&
+               Step("", kLocateNext, recordNumber);
       case From::kBefore:
-        return Step(name, kLocateExact, recordNumber) && Step("", kLocatePrevious, recordNumber);
+        return (there || Step(name, kLocateExact, recordNumber)) &&
+               Step("", kLocatePrevious, recordNumber);
     }
     return false;
   }
@@ -144,9 +150,17 @@ class UserList {
   // into rows 1-10 or backwards into rows 10 down to 1. A backward fill
   // that ran out early is moved up to start at row 1, so that the names
   // always take rows 1 to count_.
+  //
+  // In network mode the fill holds read locks on the table and the name
+  // index: the ten keys are then those of one moment, not a mix of before
+  // and after a monitor's update on another node, and the moves after the
+  // first reuse the pages it read instead of taking a lock and reading the
+  // path again each.
   void Fill(From from, std::string name, bool forward) {
     page_.fill(std::string());
     count_ = 0;
+    LockScope lock;
+    HoldForReading(lock);
     if (!Position(from, name)) return;
     std::array<std::string, kPageRows> found;
     std::int32_t recordNumber = 0;
@@ -159,8 +173,15 @@ class UserList {
     }
   }
 
+  void HoldForReading(LockScope& lock) {
+    const int status = lock.HoldForReading(table_, &names_);
+    if (status != kDbOk) Fail(kFindText, status);
+  }
+
   // Whether the name index holds a key before (or after) name.
   bool HasNeighbour(const std::string& name, bool before) {
+    LockScope lock;
+    HoldForReading(lock);
     return Position(before ? From::kBefore : From::kAfter, name);
   }
 

@@ -402,6 +402,75 @@ TEST_F(UserListTest, DeleteOverwritesTheRecordRemovesBothKeysAndEnds) {
   EXPECT_EQ(lines[2].substr(0, 2), "1\t");
 }
 
+// In network mode a monitor on another node may count a drop of the same
+// caller while the sysop's dialog waits. The change made after it must
+// remove the key of the count now stored, or DRPCOUNT.NDX keeps a key that
+// no record matches.
+class UserListNetworkTest : public UserListTest {
+ protected:
+  void SetUp() override {
+    UserListTest::SetUp();
+    app_.openMode = kOpenShared;
+  }
+  // What the monitor's drop update does, through handles of its own.
+  void CountADrop(const std::string& name) {
+    Table table;
+    Index names, counts;
+    ASSERT_EQ(TableOpen(table, prog() + "DROPUSER.DBF", kOpenShared), 0);
+    ASSERT_EQ(IndexOpen(names, prog() + "DROPUSER.NDX", kOpenShared), 0);
+    ASSERT_EQ(IndexOpen(counts, prog() + "DRPCOUNT.NDX", kOpenShared), 0);
+    {
+      LockScope lock;
+      ASSERT_EQ(lock.Hold(table, &names, &counts), 0);
+      std::int32_t number = 0;
+      ASSERT_EQ(IndexLocate(names, name, kLocateExact, number), 0);
+      std::string bytes;
+      ASSERT_EQ(RecordRead(table, number, bytes), 0);
+      DropRecord drop;
+      DropRecord::Parse(bytes, drop);
+      ASSERT_EQ(IndexDeleteKey(counts, drop.CountKey(), number), 0);
+      drop.dropCount = DropRecord::DropCountField(static_cast<int>(NumericValue(drop.dropCount)) + 1);
+      ASSERT_EQ(RecordWrite(table, number, drop.Compose()), 0);
+      ASSERT_EQ(IndexAddKey(counts, drop.CountKey(), number), 0);
+    }
+    ASSERT_EQ(IndexClose(names), 0);
+    ASSERT_EQ(IndexClose(counts), 0);
+    ASSERT_EQ(TableClose(table, kCloseStrict), 0);
+  }
+};
+
+TEST_F(UserListNetworkTest, ACountChangeAfterAMonitorsDropMovesTheKeyStoredNow) {
+  AddCaller("ADAM BAKER", 16200, 12);
+  AddCaller("MIRA COLE", 16300, 3);
+  QueuePause();
+  QueueInput(kDown);
+  QueuePause();
+  QueueInput(kEnter);
+  QueueWaitCall([this] { CountADrop("MIRA COLE"); });
+  QueueInput(kAltC + "9" + kEnter);
+  QueuePause();
+  QueueInput(kEsc);
+  EditDropUsers(app_);
+  EXPECT_EQ(Records()[1], " " + Key25("MIRA COLE") + "16300" + "09");
+  EXPECT_EQ(ScanIndex(prog() + "DRPCOUNT.NDX"),
+            (Keys{{"09" + Key25("MIRA COLE"), 2}, {"12" + Key25("ADAM BAKER"), 1}}));
+}
+
+TEST_F(UserListNetworkTest, ADeletionAfterAMonitorsDropRemovesTheKeyStoredNow) {
+  AddCaller("ADAM BAKER", 16200, 12);
+  AddCaller("MIRA COLE", 16300, 3);
+  QueuePause();
+  QueueInput(kDown);
+  QueuePause();
+  QueueInput(kDel);
+  QueueWaitCall([this] { CountADrop("MIRA COLE"); });
+  QueueInput("Y");
+  EditDropUsers(app_);
+  EXPECT_EQ(Records()[1], "*" + std::string(32, ' '));
+  EXPECT_EQ(ScanIndex(prog() + "DRPCOUNT.NDX"), (Keys{{"12" + Key25("ADAM BAKER"), 1}}));
+  EXPECT_EQ(ScanIndex(prog() + "DROPUSER.NDX"), (Keys{{Key25("ADAM BAKER"), 1}}));
+}
+
 // The failures end the program; the message the prompt shows is copied to
 // stderr while it waits, so that the death test can see it.
 class UserListDeathTest : public UserListTest {
