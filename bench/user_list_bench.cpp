@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "bench/drop_table.h"
 #include "console/input.h"
 #include "console/keys.h"
 #include "console/screen.h"
@@ -59,26 +60,11 @@ class ProgramDirs {
   // key order would leave every page of the trees half full and the trees
   // deeper than a real table's.
   static void Fill(const std::string& dir, long callers) {
-    tal::Table table;
-    tal::Index names, counts;
-    tal::TableOpen(table, dir + "DROPUSER.DBF", tal::kOpenSingle);
-    tal::IndexOpen(names, dir + "DROPUSER.NDX", tal::kOpenSingle);
-    tal::IndexOpen(counts, dir + "DRPCOUNT.NDX", tal::kOpenSingle);
-    tal::DropRecord drop;
-    char name[32];
-    for (long i = 0; i < callers; ++i) {
+    talbench::FillDropTable(dir, callers, 16060, [callers](long i) {
+      char name[32];
       std::snprintf(name, sizeof name, "CALLER %07ld", i * 7919 % callers);
-      drop.userName = name;
-      drop.lastDrop = tal::DropRecord::LastDropField(16000 + i % 60);
-      drop.dropCount = tal::DropRecord::DropCountField(static_cast<int>(i % 99) + 1);
-      std::int32_t number = 0;
-      tal::RecordWrite(table, number, drop.Compose());
-      tal::IndexAddKey(names, drop.NameKey(), number);
-      tal::IndexAddKey(counts, drop.CountKey(), number);
-    }
-    tal::IndexClose(names);
-    tal::IndexClose(counts);
-    tal::TableClose(table, tal::kCloseStrict);
+      return std::string(name);
+    });
   }
 
   std::string root_;

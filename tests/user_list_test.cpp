@@ -22,6 +22,7 @@
 #include "dos/strings.h"
 #include "setup/app.h"
 #include "tests/console_fixture.h"
+#include "tests/drop_table_fixture.h"
 #include "tests/testkit/testkit.h"
 #include "tests/tmuxkit/tmux.h"
 #include "tools/simbbs/simbbs.h"
@@ -29,22 +30,12 @@
 namespace tal {
 namespace {
 
-const std::string kEnter = "\r";
-const std::string kEsc = "\x1b";
-const std::string kUp = "\x1b[A";
-const std::string kDown = "\x1b[B";
-const std::string kRight = "\x1b[C";
-const std::string kLeft = "\x1b[D";
-const std::string kHome = "\x1b[H";
-const std::string kEnd = "\x1b[F";
-const std::string kPgUp = "\x1b[5~";
-const std::string kPgDn = "\x1b[6~";
-const std::string kDel = "\x1b[3~";
-const std::string kAltC = "\x1b" "c";  // blanks the edit field
+using namespace testing::typed;
 
 const std::string kInterop = std::string(TAL_SOURCE_DIR) + "/tests/interop/";
 
-using Keys = std::vector<std::pair<std::string, int>>;
+using droptest::Keys;
+using droptest::ScanIndex;
 
 // "CALLER nn", the names of a table of n callers in name order.
 std::string Caller(int n) {
@@ -74,22 +65,9 @@ class UserListTest : public testing::ConsoleTest {
   std::string prog() const { return dir_.path(); }
 
   void AddCaller(const std::string& name, int day, int count) {
-    Table table;
-    Index names, counts;
-    ASSERT_EQ(TableOpen(table, prog() + "DROPUSER.DBF", kOpenSingle), 0);
-    ASSERT_EQ(IndexOpen(names, prog() + "DROPUSER.NDX", kOpenSingle), 0);
-    ASSERT_EQ(IndexOpen(counts, prog() + "DRPCOUNT.NDX", kOpenSingle), 0);
-    DropRecord drop;
-    drop.userName = name;
-    drop.lastDrop = DropRecord::LastDropField(day);
-    drop.dropCount = DropRecord::DropCountField(count);
-    std::int32_t number = 0;
-    ASSERT_EQ(RecordWrite(table, number, drop.Compose()), 0);
-    ASSERT_EQ(IndexAddKey(names, drop.NameKey(), number), 0);
-    ASSERT_EQ(IndexAddKey(counts, drop.CountKey(), number), 0);
-    ASSERT_EQ(IndexClose(names), 0);
-    ASSERT_EQ(IndexClose(counts), 0);
-    ASSERT_EQ(TableClose(table, kCloseStrict), 0);
+    droptest::AddDropRecord(prog(), DropRecord{kLiveFlag, name, DropRecord::LastDropField(day),
+                                               DropRecord::DropCountField(count)}
+                                        .Compose());
   }
 
   // n callers "CALLER 01".."CALLER nn", written in a shuffled table order
@@ -99,31 +77,7 @@ class UserListTest : public testing::ConsoleTest {
     for (int r = 0; r < n; ++r) AddCaller(Caller((11 * r) % n + 1), 16000 + r, r % 9 + 1);
   }
 
-  static Keys ScanIndex(const std::string& path) {
-    Keys keys;
-    Index index;
-    EXPECT_EQ(IndexOpen(index, path, kOpenSingle), 0) << path;
-    std::int32_t number = 0;
-    for (int status = IndexLocate(index, "", kLocateFirst, number); status == 0;
-         status = IndexLocate(index, "", kLocateNext, number)) {
-      keys.emplace_back(index.CurrentKey(), number);
-    }
-    IndexClose(index);
-    return keys;
-  }
-
-  std::vector<std::string> Records() {
-    std::vector<std::string> records;
-    Table table;
-    EXPECT_EQ(TableOpen(table, prog() + "DROPUSER.DBF", kOpenSingle), 0);
-    for (std::int32_t n = 1; n <= table.RecordCount(); ++n) {
-      std::string record;
-      EXPECT_EQ(RecordRead(table, n, record), 0);
-      records.push_back(record);
-    }
-    TableClose(table, kCloseStrict);
-    return records;
-  }
+  std::vector<std::string> Records() { return droptest::DropTableRecords(prog()); }
 
   std::string FileBytes(const std::string& name) { return testkit::ReadFile(prog() + name); }
 
@@ -532,22 +486,9 @@ TEST(UserListProgram, MenuItem3ChangesACount) {
   ASSERT_TRUE(testkit::InstallProgramDir(prog));
   ASSERT_TRUE(simbbs::CreateInstallation(wc).ok());
   ASSERT_TRUE(WriteConfig(prog, MakeDefaultConfig(wc)));
-  {
-    Table table;
-    Index names, counts;
-    ASSERT_EQ(TableOpen(table, prog + "DROPUSER.DBF", kOpenSingle), 0);
-    ASSERT_EQ(IndexOpen(names, prog + "DROPUSER.NDX", kOpenSingle), 0);
-    ASSERT_EQ(IndexOpen(counts, prog + "DRPCOUNT.NDX", kOpenSingle), 0);
-    for (const char* name : {"ZELDA NORTH", "ADAM BAKER", "MIRA COLE"}) {
-      DropRecord drop{' ', name, DropRecord::LastDropField(16400), "02"};
-      std::int32_t number = 0;
-      ASSERT_EQ(RecordWrite(table, number, drop.Compose()), 0);
-      ASSERT_EQ(IndexAddKey(names, drop.NameKey(), number), 0);
-      ASSERT_EQ(IndexAddKey(counts, drop.CountKey(), number), 0);
-    }
-    ASSERT_EQ(IndexClose(names), 0);
-    ASSERT_EQ(IndexClose(counts), 0);
-    ASSERT_EQ(TableClose(table, kCloseStrict), 0);
+  for (const char* name : {"ZELDA NORTH", "ADAM BAKER", "MIRA COLE"}) {
+    droptest::AddDropRecord(prog,
+                            DropRecord{kLiveFlag, name, DropRecord::LastDropField(16400), "02"}.Compose());
   }
   tmuxkit::Terminal t({"/bin/sh", "-c", "\"$0\"; echo \"END status=$?\"; sleep 30",
                        prog + "TALSETUP"});
