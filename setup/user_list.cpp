@@ -97,7 +97,24 @@ class UserList {
   bool Full() const { return count_ == kPageRows; }
   const std::string& Name(int row) const { return page_[static_cast<std::size_t>(row - 1)]; }
 
-  void Fail(const char* text, int status) { FatalExit(app_, FailKind::kTable, text, status); }
+  // The message waits for a key; the locks go first, or every monitor on
+  // the other nodes would wait for the sysop too.
+  void Fail(const char* text, int status) {
+    scope_.Release();
+    FatalExit(app_, FailKind::kTable, text, status);
+  }
+
+  // Ends the network mode's lock scope when it leaves its block.
+  class ScopeEnd {
+   public:
+    explicit ScopeEnd(LockScope& scope) : scope_(scope) {}
+    ~ScopeEnd() { scope_.Release(); }
+    ScopeEnd(const ScopeEnd&) = delete;
+    ScopeEnd& operator=(const ScopeEnd&) = delete;
+
+   private:
+    LockScope& scope_;
+  };
 
   void Open() {
     const std::string dir = app_.programDir;
@@ -159,8 +176,8 @@ class UserList {
   void Fill(From from, std::string name, bool forward) {
     page_.fill(std::string());
     count_ = 0;
-    LockScope lock;
-    HoldForReading(lock);
+    const ScopeEnd end(scope_);
+    HoldForReading();
     if (!Position(from, name)) return;
     std::array<std::string, kPageRows> found;
     std::int32_t recordNumber = 0;
@@ -173,15 +190,15 @@ class UserList {
     }
   }
 
-  void HoldForReading(LockScope& lock) {
-    const int status = lock.HoldForReading(table_, &names_);
+  void HoldForReading() {
+    const int status = scope_.HoldForReading(table_, &names_);
     if (status != kDbOk) Fail(kFindText, status);
   }
 
   // Whether the name index holds a key before (or after) name.
   bool HasNeighbour(const std::string& name, bool before) {
-    LockScope lock;
-    HoldForReading(lock);
+    const ScopeEnd end(scope_);
+    HoldForReading();
     return Position(before ? From::kBefore : From::kAfter, name);
   }
 
@@ -295,8 +312,8 @@ class UserList {
   // monitor's change falls between the record and its keys. The record is
   // found and read again inside the scope; the sysop's answer may have
   // taken minutes, and no lock is held while a dialog waits.
-  void HoldForUpdate(LockScope& lock) {
-    const int status = lock.Hold(table_, &names_, &counts_);
+  void HoldForUpdate() {
+    const int status = scope_.Hold(table_, &names_, &counts_);
     if (status != kDbOk) Fail(kUpdateTableText, status);
   }
 
@@ -322,8 +339,8 @@ class UserList {
   }
 
   void WriteCount(const std::string& count) {
-    LockScope lock;
-    HoldForUpdate(lock);
+    const ScopeEnd end(scope_);
+    HoldForUpdate();
     std::int32_t recordNumber = 0;
     DropRecord stored;
     ReadCurrent(recordNumber, stored);
@@ -355,8 +372,8 @@ class UserList {
       Mark(false);
       return false;
     }
-    LockScope lock;
-    HoldForUpdate(lock);
+    const ScopeEnd end(scope_);
+    HoldForUpdate();
     DropRecord stored;
     ReadCurrent(recordNumber, stored);
     DropRecord removed;
@@ -377,6 +394,7 @@ class UserList {
   Table table_;
   Index names_;
   Index counts_;
+  LockScope scope_;  // declared after the handles: it ends before they do
   std::array<std::string, kPageRows> page_;
   int count_ = 0;  // names on the page, 0-10
   int row_ = 1;    // the current row, 1 to count_

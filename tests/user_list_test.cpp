@@ -6,7 +6,9 @@
 // terminal, the list runs from the main menu (tmux).
 #include "setup/user_list.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -472,6 +474,50 @@ TEST_F(UserListDeathTest, ANameThatPointsPastTheTableIsAReadError) {
   const std::string message = "Error reading \\[DROPUSER.DBF\\] - " + TableErrorText(kDbRecordOutOfRange);
   ExpectFatal({kEnter}, message);
   ExpectFatal({kDel}, message);
+}
+
+// A name removed by another program while the dialog waited is a find
+// error inside the update's lock scope; the locks are let go before the
+// message waits for its key, so monitors on other nodes do not wait for
+// the sysop.
+TEST_F(UserListDeathTest, AFailureInsideTheUpdateLetsGoOfTheLocksFirst) {
+  app_.openMode = kOpenShared;
+  AddCallers(2);
+  const auto removeName = [this] {
+    Index names;
+    ASSERT_EQ(IndexOpen(names, prog() + "DROPUSER.NDX", kOpenShared), 0);
+    std::int32_t number = 0;
+    ASSERT_EQ(IndexLocate(names, Caller(1), kLocateExact, number), 0);
+    ASSERT_EQ(IndexDeleteKey(names, Caller(1), number), 0);
+    ASSERT_EQ(IndexClose(names), 0);
+  };
+  // What a write lock request on the whole file would meet.
+  const auto lockState = [this](const std::string& name) {
+    const int fd = ::open((prog() + name).c_str(), O_RDWR);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    const bool free = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_UNLCK;
+    ::close(fd);
+    return name + (free ? " free" : " locked");
+  };
+  EXPECT_EXIT(
+      {
+        QueuePause();
+        QueueInput(kEnter);
+        QueueWaitCall(removeName);
+        QueueInput(kAltC + "7" + kEnter);
+        QueueWaitCall([&] {
+          for (int row = 1; row <= 25; ++row) std::fprintf(stderr, "%s\n", ScreenRowText(row).c_str());
+          for (const char* name : {"DROPUSER.DBF", "DROPUSER.NDX", "DRPCOUNT.NDX"}) {
+            std::fprintf(stderr, "%s\n", lockState(name).c_str());
+          }
+        });
+        QueueInput(kEnter);
+        EditDropUsers(app_);
+      },
+      ::testing::ExitedWithCode(0),
+      "Error reading \\[DROPUSER.NDX\\] - .*DROPUSER.DBF free\nDROPUSER.NDX free\nDRPCOUNT.NDX free");
 }
 
 // ---------------------------------------------------------------------------
