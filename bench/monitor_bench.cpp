@@ -23,6 +23,7 @@
 #include <map>
 #include <string>
 
+#include "bench/drop_table.h"
 #include "data/config.h"
 #include "data/records.h"
 #include "data/tables.h"
@@ -105,25 +106,8 @@ class Boards {
   }
 
   static void FillDropTable(const std::string& prog, long callers) {
-    tal::Table table;
-    tal::Index names, counts;
-    tal::TableOpen(table, prog + "DROPUSER.DBF", tal::kOpenSingle);
-    tal::IndexOpen(names, prog + "DROPUSER.NDX", tal::kOpenSingle);
-    tal::IndexOpen(counts, prog + "DRPCOUNT.NDX", tal::kOpenSingle);
-    long today = tal::DateToNum(tal::DateText());
-    tal::DropRecord drop;
-    for (long i = 0; i < callers; ++i) {
-      drop.userName = "CALLER " + std::to_string(i);
-      drop.lastDrop = tal::DropRecord::LastDropField(today - i % 60);
-      drop.dropCount = tal::DropRecord::DropCountField(static_cast<int>(i % 99) + 1);
-      std::int32_t number = 0;
-      tal::RecordWrite(table, number, drop.Compose());
-      tal::IndexAddKey(names, drop.NameKey(), number);
-      tal::IndexAddKey(counts, drop.CountKey(), number);
-    }
-    tal::IndexClose(names);
-    tal::IndexClose(counts);
-    tal::TableClose(table, tal::kCloseStrict);
+    talbench::FillDropTable(prog, callers, tal::DateToNum(tal::DateText()),
+                            [](long i) { return "CALLER " + std::to_string(i); });
   }
 
   std::string root_;

@@ -7,6 +7,7 @@
 #include "dos/system.h"
 #include "setup/config_editor.h"
 #include "setup/startup.h"
+#include "setup/user_list.h"
 
 namespace tal {
 namespace {
@@ -126,6 +127,7 @@ void RunMainMenu(SetupApp& app) {
       case 1:
         GenerateBulletin(app);
         break;
+      case 3: EditDropUsers(app); break;
       case 8:
         EditConfiguration(app);
         break;

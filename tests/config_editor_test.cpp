@@ -27,18 +27,7 @@
 namespace tal {
 namespace {
 
-// Keys as the terminal sends them.
-const std::string kEnter = "\r";
-const std::string kEsc = "\x1b";
-const std::string kUp = "\x1b[A";
-const std::string kDown = "\x1b[B";
-const std::string kRight = "\x1b[C";
-const std::string kLeft = "\x1b[D";
-const std::string kHome = "\x1b[H";
-const std::string kEnd = "\x1b[F";
-const std::string kPgUp = "\x1b[5~";
-const std::string kPgDn = "\x1b[6~";
-const std::string kAltC = "\x1b" "c";  // blanks the field
+using namespace testing::typed;
 
 // The sysop's short reference in the stand-in's user database (field 16):
 // longer than the 10 characters that configuration keeps.

@@ -1,5 +1,6 @@
 // The fixture of the console tests: a blank page in memory, no scripted
-// input and no mouse before and after each test.
+// input and no mouse before and after each test; and the keys as a
+// terminal sends them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,22 @@
 #include "console/screen.h"
 
 namespace tal::testing {
+
+// Keys as a terminal sends them, for QueueInput.
+namespace typed {
+inline const std::string kEnter = "\r";
+inline const std::string kEsc = "\x1b";
+inline const std::string kUp = "\x1b[A";
+inline const std::string kDown = "\x1b[B";
+inline const std::string kRight = "\x1b[C";
+inline const std::string kLeft = "\x1b[D";
+inline const std::string kHome = "\x1b[H";
+inline const std::string kEnd = "\x1b[F";
+inline const std::string kPgUp = "\x1b[5~";
+inline const std::string kPgDn = "\x1b[6~";
+inline const std::string kDel = "\x1b[3~";
+inline const std::string kAltC = "\x1b" "c";  // blanks an edit field
+}  // namespace typed
 
 class ConsoleTest : public ::testing::Test {
  protected:

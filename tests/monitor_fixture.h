@@ -19,13 +19,14 @@
 #include "dbase/dbase.h"
 #include "dos/dates.h"
 #include "dos/strings.h"
+#include "tests/drop_table_fixture.h"
 #include "tests/testkit/testkit.h"
 #include "tools/simbbs/sim_io.h"
 #include "tools/simbbs/simbbs.h"
 
 namespace tal::monitortest {
 
-using Keys = std::vector<std::pair<std::string, int>>;
+using droptest::Keys;
 
 struct RunOutput {
   int exitCode = -1;
@@ -158,22 +159,7 @@ class MonitorFixture : public testing::Test {
     ASSERT_EQ(TableClose(table, kCloseStrict), 0);
   }
 
-  void AddDropRecordRaw(const std::string& record) {
-    Table table;
-    Index names, counts;
-    ASSERT_EQ(TableOpen(table, prog() + "DROPUSER.DBF", kOpenSingle), 0);
-    ASSERT_EQ(IndexOpen(names, prog() + "DROPUSER.NDX", kOpenSingle), 0);
-    ASSERT_EQ(IndexOpen(counts, prog() + "DRPCOUNT.NDX", kOpenSingle), 0);
-    std::int32_t number = 0;
-    ASSERT_EQ(RecordWrite(table, number, record), 0);
-    DropRecord drop;
-    DropRecord::Parse(record, drop);
-    ASSERT_EQ(IndexAddKey(names, drop.NameKey(), number), 0);
-    ASSERT_EQ(IndexAddKey(counts, drop.CountKey(), number), 0);
-    ASSERT_EQ(IndexClose(names), 0);
-    ASSERT_EQ(IndexClose(counts), 0);
-    ASSERT_EQ(TableClose(table, kCloseStrict), 0);
-  }
+  void AddDropRecordRaw(const std::string& record) { droptest::AddDropRecord(prog(), record); }
 
   void AddDropRecord(const std::string& name, int day, int count) {
     DropRecord drop;
@@ -183,29 +169,11 @@ class MonitorFixture : public testing::Test {
     AddDropRecordRaw(drop.Compose());
   }
 
-  static Keys ScanIndex(const std::string& path) {
-    Keys keys;
-    Index index;
-    EXPECT_EQ(IndexOpen(index, path, kOpenSingle), 0) << path;
-    std::int32_t number = 0;
-    for (int status = IndexLocate(index, "", kLocateFirst, number); status == 0;
-         status = IndexLocate(index, "", kLocateNext, number)) {
-      keys.emplace_back(index.CurrentKey(), number);
-    }
-    IndexClose(index);
-    return keys;
-  }
+  static Keys ScanIndex(const std::string& path) { return droptest::ScanIndex(path); }
 
   DropState DropRecords() {
     DropState s;
-    Table table;
-    EXPECT_EQ(TableOpen(table, prog() + "DROPUSER.DBF", kOpenSingle), 0);
-    for (std::int32_t n = 1; n <= table.RecordCount(); ++n) {
-      std::string record;
-      EXPECT_EQ(RecordRead(table, n, record), 0);
-      s.records.push_back(record);
-    }
-    TableClose(table, kCloseStrict);
+    s.records = droptest::DropTableRecords(prog());
     s.names = ScanIndex(prog() + "DROPUSER.NDX");
     s.counts = ScanIndex(prog() + "DRPCOUNT.NDX");
     return s;
