@@ -471,7 +471,9 @@ void FileRename(const std::string& oldName, const std::string& newName) {
   const std::string from = ResolveName(oldName);
   const std::string to = ResolveName(newName);
   if (::rename(from.c_str(), to.c_str()) != 0) {
-    FailErrno(errno, from);
+    // A missing element is reported of the name it is missing from.
+    const int err = errno;
+    FailErrno(err, ::access(from.c_str(), F_OK) == 0 ? to : from);
     return;
   }
   // The entry itself is in the directory: sync it too, or a power cut can
