@@ -264,10 +264,10 @@ TEST_F(Reindexing, NetworkModeHoldsTheTableLockAndADropUpdateWaits) {
       rc |= IndexClose(counts);
       ::_exit(rc == 0 ? 0 : 1);
     }
-    // The child is blocked on the table's lock before the run goes on: its
-    // wait shows in /proc/locks as a blocked request ("->").
+    // The child is blocked on the table's lock before the run goes on: the
+    // kernel shows it sleeping in fcntl_setlk.
     for (;;) {
-      if (testkit::ReadFile("/proc/locks").find("->") != std::string::npos) break;
+      if (testkit::ReadFile("/proc/" + std::to_string(child) + "/wchan") == "fcntl_setlk") break;
       int status = 0;
       ASSERT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the drop update did not wait";
       ::usleep(1000);
