@@ -3,7 +3,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <cstdlib>
 
 #include "console/screen.h"
@@ -22,6 +26,31 @@ namespace {
 
 constexpr int kCopyBuffer = 1024;
 constexpr int kCreateModeOffset = 6;
+
+// A kept record's keys: the DRPCOUNT.NDX key (count, then the name key,
+// which is the DROPUSER.NDX key) and the record's new number, in a fixed
+// 32 bytes so that a million of them make one allocation.
+struct KeyEntry {
+  std::array<char, kDropCountKeyLength> key;
+  std::int32_t record;
+
+  static KeyEntry Of(const std::string& countKey, std::int32_t record) {
+    KeyEntry e{};
+    std::memcpy(e.key.data(), countKey.data(), std::min(countKey.size(), e.key.size()));
+    e.record = record;
+    return e;
+  }
+  std::string_view CountKey() const { return {key.data(), key.size()}; }
+  std::string_view NameKey() const { return CountKey().substr(kDropCountWidth); }
+  static bool ByName(const KeyEntry& a, const KeyEntry& b) {
+    const int c = a.NameKey().compare(b.NameKey());
+    return c != 0 ? c < 0 : a.record < b.record;
+  }
+  static bool ByCount(const KeyEntry& a, const KeyEntry& b) {
+    const int c = a.CountKey().compare(b.CountKey());
+    return c != 0 ? c < 0 : a.record < b.record;
+  }
+};
 
 // One run's state: the handles live here so that a failure leaves every
 // file as it was at that moment (the destructors close without undoing).
@@ -130,6 +159,8 @@ ReindexEnd Run::CopyRecords() {
   const long cutOff = DateToNum(DateText()) - RoundedNumericValue(job_.resetDays);
   std::string bytes;
   DropRecord record;
+  std::vector<KeyEntry> keys;
+  keys.reserve(static_cast<std::size_t>(std::max<std::int32_t>(backup_.RecordCount(), 0)));
   for (std::int32_t n = 1;; ++n) {
     int status = RecordRead(backup_, n, bytes);
     // Only a number past the last record is the end of the table; any other
@@ -145,13 +176,25 @@ ReindexEnd Run::CopyRecords() {
       std::int32_t written = 0;
       status = RecordWrite(table_, written, bytes);
       if (status != kDbOk) return FailTable("Error updating [DROPUSER.DBF]", status);
-      status = IndexAddKey(names_, record.NameKey(), written);
-      if (status != kDbOk) return FailTable("Error updating [DROPUSER.NDX]", status);
-      status = IndexAddKey(counts_, record.CountKey(), written);
-      if (status != kDbOk) return FailTable("Error updating [DRPCOUNT.NDX]", status);
+      keys.push_back(KeyEntry::Of(record.CountKey(), written));
     }
     say_.Progress(n, backup_.RecordCount());
     say_.At(ReindexPoint::kRecordRead, n);
+  }
+  // Both indexes get their keys in key order: each key then lands on the
+  // page the previous one touched, so the cost per key stays flat however
+  // large the table, where keys in table order would reach for a page
+  // anywhere in the tree each time. Equal keys keep record-number order,
+  // as they would added one by one.
+  std::sort(keys.begin(), keys.end(), KeyEntry::ByName);
+  for (const KeyEntry& k : keys) {
+    const int status = IndexAddKey(names_, k.NameKey(), k.record);
+    if (status != kDbOk) return FailTable("Error updating [DROPUSER.NDX]", status);
+  }
+  std::sort(keys.begin(), keys.end(), KeyEntry::ByCount);
+  for (const KeyEntry& k : keys) {
+    const int status = IndexAddKey(counts_, k.CountKey(), k.record);
+    if (status != kDbOk) return FailTable("Error updating [DRPCOUNT.NDX]", status);
   }
   say_.WorkDone();
   return ReindexEnd::kDone;
