@@ -15,11 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include "console/input.h"
+#include "console/screen.h"
 #include "data/records.h"
 #include "data/tables.h"
 #include "dbase/dbase.h"
 #include "dos/dates.h"
 #include "dos/files.h"
+#include "setup/app.h"
+#include "tests/console_fixture.h"
 #include "tests/testkit/testkit.h"
 
 namespace {
@@ -70,7 +74,7 @@ struct Caller {
   int count;
 };
 
-class Reindexing : public testing::Test {
+class Reindexing : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string file;
@@ -282,6 +286,66 @@ TEST_F(Reindexing, NetworkModeHoldsTheTableLockAndADropUpdateWaits) {
                                                "LATE CALLER"}));
   EXPECT_EQ(Keys("DROPUSER.NDX").size(), 4u);
   EXPECT_EQ(Keys("DRPCOUNT.NDX").size(), 4u);
+}
+
+// Menu item 9 on the memory page: the message windows as the run waits in
+// them, and nothing left open after the key.
+class ReindexMenu : public tal::testing::ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    std::string file;
+    int status = 0;
+    ASSERT_TRUE(tables::WriteDelivered(dir.path(), file, status));
+    app.programDir = dir.path();
+    app.config.resetDays = " 30";
+  }
+  // The page's rows while the run waits for its key, then the key.
+  std::vector<std::string> RunWaiting() {
+    std::vector<std::string> rows;
+    QueueWaitCall([&] {
+      for (int r = 1; r <= 25; ++r) rows.push_back(ScreenRowText(r));
+      attrs.clear();
+      for (int r = 1; r <= 25; ++r) {
+        for (int c = 1; c <= 80; ++c) attrs.push_back(ScreenAttr(r, c));
+      }
+    });
+    QueueInput(" ");
+    RunReindex(app);
+    EXPECT_FALSE(InputPending());
+    EXPECT_EQ(app.windows.Depth(), 0);
+    return rows;
+  }
+  // The attribute of the first cell of text on the page, 0 when it is not there.
+  int AttrOf(const std::vector<std::string>& rows, const std::string& text) const {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const std::size_t c = rows[r].find(text);
+      if (c != std::string::npos) return attrs[r * 80 + c];
+    }
+    return 0;
+  }
+
+  testkit::TempDir dir;
+  SetupApp app{true};
+  std::vector<int> attrs;
+};
+
+TEST_F(ReindexMenu, SuccessWindowOnGreyAndTheTableRebuilt) {
+  const std::vector<std::string> rows = RunWaiting();
+  EXPECT_EQ(AttrOf(rows, "Data file was successfully re-indexed.") >> 4, 7);
+  EXPECT_FALSE(testkit::Exists(dir / "DROPUSER.BAK"));
+}
+
+TEST_F(ReindexMenu, UnfinishedRunTextOnRedWithTheKeyLineHighlighted) {
+  ASSERT_TRUE(testkit::WriteFile(dir / "DROPUSER.BAK", "old"));
+  const std::vector<std::string> rows = RunWaiting();
+  const int text = AttrOf(rows, "If the previous re-index was not successful, you must");
+  const int highlight = AttrOf(rows, "Press any key to continue.");
+  EXPECT_EQ(text >> 4, 4);
+  EXPECT_EQ(highlight >> 4, 4);
+  EXPECT_NE(text, highlight);
+  EXPECT_NE(AttrOf(rows, "rename DROPUSER.BAK to DROPUSER.DBF in the Drop User"), 0);
+  EXPECT_EQ(testkit::ReadFile(dir / "DROPUSER.BAK"), "old");
 }
 
 }  // namespace
