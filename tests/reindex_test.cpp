@@ -32,12 +32,7 @@ using namespace tal;
 
 const std::string kInterop = std::string(TAL_SOURCE_DIR) + "/tests/interop/";
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testkit::Lines;
 
 std::vector<std::string> Reader(const std::string& tool, const std::string& script,
                                 const std::string& path) {
