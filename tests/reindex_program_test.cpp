@@ -20,6 +20,7 @@
 #include "dbase/dbase.h"
 #include "dos/dates.h"
 #include "tests/testkit/testkit.h"
+#include "tests/tmuxkit/tmux.h"
 #include "tools/demo/demo_board.h"
 #include "tools/simbbs/simbbs.h"
 
@@ -186,6 +187,22 @@ TEST_F(ReindexProgram, ScheduledRunWhileAMonitorHandlesADropOnAnotherNode) {
     ++keys;
   }
   EXPECT_EQ(keys, table.RecordCount());
+}
+
+// With a terminal on stderr the record loop shows its progress on one line,
+// which ends at the table's count before the closing message.
+TEST_F(ReindexProgram, ProgressOnATerminal) {
+  if (!tmuxkit::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  Seed(program);
+  tmuxkit::Terminal t({"/bin/sh", "-c", "\"$0\" REINDEX; echo \"END status=$?\"; sleep 30",
+                       program + "TALSETUP"});
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(t.WaitForText("END status=0")) << t.Tmux({"capture-pane", "-p"});
+  const std::string pane = t.Tmux({"capture-pane", "-p"});
+  EXPECT_NE(pane.find("Re-indexing.... please wait\n200 of 200 records read\n"
+                      "Data file was successfully re-indexed.\nEND status=0"),
+            std::string::npos)
+      << pane;
 }
 
 // Killed at each point, then recovered as the unfinished-run text says
