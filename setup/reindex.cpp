@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
-#include <cstdlib>
 
 #include "console/screen.h"
 #include "data/config.h"
