@@ -1,5 +1,7 @@
 #include "dos/filefaults.h"
 
+#include <signal.h>
+
 #include <map>
 #include <optional>
 
@@ -45,6 +47,11 @@ bool Fires(FileOperation operation, const std::string& name) {
   if (!ContainsNoCase(name, pending->nameContains)) return false;
   if (pending->skip > 0) {
     --pending->skip;
+    return false;
+  }
+  if (pending->stopInstead) {
+    pending.reset();
+    ::raise(SIGSTOP);
     return false;
   }
   const int number = pending->errorNumber;

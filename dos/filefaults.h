@@ -5,7 +5,8 @@
 // operation's usual failure result (handle -1, length -1, an empty line and
 // so on). The callers' "Error reading ..." and "Error writing ..." paths can
 // so be driven against real files without breaking a disk. The fault fires
-// once and is then gone. Programs never plan faults.
+// once and is then gone. Programs plan no faults, except a stop named in a
+// test hook of their own (TALSETUP REINDEX, setup/reindex.h).
 #pragma once
 
 #include <string>
@@ -38,6 +39,10 @@ struct FileFault {
   std::string nameContains;
   int skip = 0;        // matching operations that still succeed first
   int errorNumber = 61;  // the layer's error number to fail with ("Disk is full")
+  // Instead of failing, the process stops itself (SIGSTOP) at the operation
+  // and, when continued, the operation goes on as usual: a test that kills
+  // a program at a known point of its work waits for the stop, then kills.
+  bool stopInstead = false;
 };
 
 // Plans fault, replacing any fault still pending.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -454,6 +455,33 @@ void FileDelete(const std::string& name) {
   const std::string path = ResolveName(name);
   if (faults::Fires(FileOperation::kDelete, path)) return;
   if (::unlink(path.c_str()) != 0) FailErrno(errno, path);
+}
+
+void FileSync(const std::string& name) {
+  Clear();
+  if (!NameUsable(name)) return;
+  Descriptor fd(OpenExisting(name, O_RDONLY));
+  if (fd.get() < 0) return;
+  if (::fsync(fd.get()) != 0) FailErrno(errno);
+}
+
+void FileRename(const std::string& oldName, const std::string& newName) {
+  Clear();
+  if (!NameUsable(oldName) || !NameUsable(newName)) return;
+  const std::string from = ResolveName(oldName);
+  const std::string to = ResolveName(newName);
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    // A missing element is reported of the name it is missing from.
+    const int err = errno;
+    FailErrno(err, ::access(from.c_str(), F_OK) == 0 ? to : from);
+    return;
+  }
+  // The entry itself is in the directory: sync it too, or a power cut can
+  // bring back the old name.
+  const std::size_t slash = to.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : to.substr(0, slash + 1);
+  Descriptor d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (d.get() >= 0) ::fsync(d.get());
 }
 
 void FileCopy(const std::string& source, const std::string& target, int bufferLength,

@@ -119,6 +119,14 @@ int FileCount(const std::string& pattern);
 long FileSize(const std::string& pattern);
 // Deletes one file.
 void FileDelete(const std::string& name);
+// Writes the file's data and size through to the disk (fsync), so that it
+// is there after a power cut from now on.
+void FileSync(const std::string& name);
+// Gives the file oldName the name newName, replacing a file of that name in
+// one step (both in one directory tree of one file system; a file across
+// file systems is "Rename across disks"); the directory is synced after, so
+// the new name survives a power cut.
+void FileRename(const std::string& oldName, const std::string& newName);
 // Copies source onto target through a buffer of bufferLength bytes (more than
 // 64). status: 0 buffer refused, 1 source could not be opened, 2 target step
 // reached; a successful copy ends with status 2 and error number 0. A copy

@@ -6,6 +6,7 @@
 #include "console/screen.h"
 #include "dos/system.h"
 #include "setup/config_editor.h"
+#include "setup/reindex.h"
 #include "setup/startup.h"
 #include "setup/user_list.h"
 
@@ -131,6 +132,7 @@ void RunMainMenu(SetupApp& app) {
       case 8:
         EditConfiguration(app);
         break;
+      case 9: RunReindex(app); break;
       default:
         // The user list, the drop settings, the display files and the
         // re-index join here as their screens are built.

@@ -7,11 +7,14 @@
 #include "dos/system.h"
 #include "setup/app.h"
 #include "setup/main_menu.h"
+#include "setup/reindex.h"
 #include "setup/startup.h"
 
 namespace tal {
 
 int SetupMain() {
+  // The scheduler's re-index needs no screen.
+  if (CommandTail() == "REINDEX") return ReindexCommand();
   if (!TerminalUsable()) {
     std::fputs("TALSETUP needs a terminal of at least 80 x 25 characters on its standard input "
                "and output.\n",

@@ -27,12 +27,7 @@ using namespace tal;
 
 const std::string kInterop = std::string(TAL_SOURCE_DIR) + "/tests/interop/";
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testkit::Lines;
 
 std::vector<std::string> Perl(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"/usr/bin/perl"};

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -534,6 +535,54 @@ TEST(FileDelete, DeletesOneFileWhateverItsCase) {
   EXPECT_EQ(Error(), "53 File not found");
   tal::FileDelete(dir / "NODIR/KEMBRIX3.NAM");
   EXPECT_EQ(Error(), "76 Path not found");
+}
+
+TEST(FileSyncRename, SyncsAndRenamesOverAnExistingFile) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir / "dropuser.$$$", "new"));
+  ASSERT_TRUE(WriteFile(dir / "DROPUSER.BAK", "old"));
+  tal::FileSync(dir / "DROPUSER.$$$");
+  EXPECT_EQ(Error(), kNoError);
+  // The old name is found whatever its case; the new one replaces the file
+  // of that name.
+  tal::FileRename(dir / "DROPUSER.$$$", dir / "DROPUSER.BAK");
+  EXPECT_EQ(Error(), kNoError);
+  EXPECT_EQ(ReadFile(dir / "DROPUSER.BAK"), "new");
+  EXPECT_FALSE(testkit::Exists(dir / "dropuser.$$$"));
+  tal::FileSync(dir / "DROPUSER.$$$");
+  EXPECT_EQ(Error(), "53 File not found");
+  tal::FileRename(dir / "DROPUSER.$$$", dir / "DROPUSER.BAK");
+  EXPECT_EQ(Error(), "53 File not found");
+  tal::FileRename(dir / "DROPUSER.BAK", dir / "NODIR/DROPUSER.BAK");
+  EXPECT_EQ(Error(), "76 Path not found");
+  EXPECT_EQ(ReadFile(dir / "DROPUSER.BAK"), "new");
+}
+
+// A planned stop halts the process at the operation; continued, the
+// operation goes on and succeeds.
+TEST(FileFaults, PlannedStopHaltsTheCopyAndItGoesOn) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir / "SOURCE.TXT", std::string(3000, 's')));
+  const pid_t child = ::fork();
+  if (child == 0) {
+    tal::FileFault fault;
+    fault.operation = tal::FileOperation::kCopy;
+    fault.skip = 1;
+    fault.stopInstead = true;
+    tal::PlanFileFault(fault);
+    int status = 0;
+    tal::FileCopy(dir / "SOURCE.TXT", dir / "TARGET.TXT", 1024, status);
+    ::_exit(status == 2 && tal::DosErrorCode() == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  // Stopped before its second block was written.
+  EXPECT_EQ(ReadFile(dir / "TARGET.TXT").size(), 1024u);
+  ::kill(child, SIGCONT);
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadFile(dir / "TARGET.TXT"), std::string(3000, 's'));
 }
 
 // A directory of the kind the picker and the action engine search.

@@ -51,5 +51,7 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = 
 std::string ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::string& bytes);
 bool Exists(const std::string& path);
+// The text's lines without their "\n" (what a reader tool printed).
+std::vector<std::string> Lines(const std::string& text);
 
 }  // namespace testkit

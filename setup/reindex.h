@@ -1,0 +1,102 @@
+// Re-index: rebuilds DROPUSER.DBF and both of its indexes from scratch,
+// leaving out deleted records and those whose last drop is older than
+// resetDays. It works through a backup copy, DROPUSER.BAK, whose presence
+// at the start means an earlier run did not finish; the run then changes
+// nothing and says how to recover.
+//
+// The same run serves the menu (item 9, its messages in message windows)
+// and `TALSETUP REINDEX` for a scheduler (each message a line on stderr).
+// Both hand their own ReindexMessages to Reindex.
+//
+// Crash safety, in order of the steps:
+// - The backup is copied to DROPUSER.$$$, synced and only then renamed to
+//   DROPUSER.BAK, so a DROPUSER.BAK on disk is always a whole copy: a run
+//   killed during that copy leaves DROPUSER.DBF as it was and no backup.
+// - DROPUSER.BAK is on disk before DROPUSER.DBF is deleted or overwritten.
+// - The new table and indexes are synced before DROPUSER.BAK is deleted.
+// After a run killed anywhere else, DROPUSER.BAK holds every record the
+// table held: renaming it over DROPUSER.DBF and running again gives them
+// back.
+//
+// Network mode (openMode with the shared bit): from before the backup copy
+// to the end the run holds the write lock of DROPUSER.DBF through a handle
+// of its own, so a monitor's drop update on another node waits for it
+// (every shared-mode operation, the table's open included, takes the
+// table's lock first). DROPUSER.DBF is then not deleted but overwritten in
+// place with DROPUSER.ORG, so that the file the waiting monitors hold (and
+// the lock they wait for) stays the live table; the run's own handles on the
+// new table and indexes are opened without the shared bit, which the lock
+// already makes its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "data/fatal_error.h"
+
+namespace tal {
+
+class SetupApp;
+
+// Where a run can be stopped by a test hook (ReindexMessages::At).
+enum class ReindexPoint {
+  kRecordRead,          // after a record of DROPUSER.BAK was handled
+  kBeforeBackupDelete,  // everything written and synced, DROPUSER.BAK still there
+};
+
+// How the run shows what it says.
+class ReindexMessages {
+ public:
+  virtual ~ReindexMessages() = default;
+  // DROPUSER.BAK was there: the unfinished-run text. Nothing was changed.
+  virtual void Unfinished(std::string_view text) = 0;
+  // The record loop starts over the backup's records.
+  virtual void Working(std::string_view text, std::int32_t records) = 0;
+  // Records of the backup read so far.
+  virtual void Progress(std::int32_t /*read*/, std::int32_t /*records*/) {}
+  // The record loop is over (the working message goes).
+  virtual void WorkDone() = 0;
+  virtual void Success(std::string_view text) = 0;
+  // The run stopped: message, completed by kind and code as a fatal error
+  // (data/fatal_error.h). Files stay as they are, DROPUSER.BAK included.
+  virtual void Failure(FailKind kind, std::string_view message, int code) = 0;
+  // The run passed point (records read so far for kRecordRead).
+  virtual void At(ReindexPoint /*point*/, std::int32_t /*records*/) {}
+};
+
+enum class ReindexEnd { kDone, kUnfinished, kFailed };
+
+struct ReindexJob {
+  std::string programDir;  // ends in "/"
+  int openMode = 0;
+  std::string resetDays;  // the configuration's field as stored
+};
+
+inline constexpr const char* kReindexUnfinishedText =
+    "If the previous re-index was not successful, you must  "
+    "rename DROPUSER.BAK to DROPUSER.DBF in the Drop User   "
+    "directory and run this option again.  Otherwise delete "
+    "DROPUSER.BAK.  Press any key to continue.              ";
+inline constexpr const char* kReindexWorkingText = "Re-indexing.... please wait";
+inline constexpr const char* kReindexDoneText = "Data file was successfully re-indexed.";
+
+ReindexEnd Reindex(const ReindexJob& job, ReindexMessages& messages);
+
+// Menu item 9: the run with its messages in message windows; a failure ends
+// the program through the fatal-error exit.
+void RunReindex(SetupApp& app);
+
+// `TALSETUP REINDEX`: reads the configuration of the program directory and
+// runs without a screen. Each message is a line on stderr; with a terminal
+// on stderr the record loop shows its progress. Returns the exit status: 0
+// done, 1 DROPUSER.BAK was there (nothing changed), 2 any failure.
+//
+// Test hook: TAL_REINDEX_STOP stops the process (SIGSTOP) at one point, so
+// that a test can kill it there: "bak:N" and "org:N" before writing block
+// N + 1 (of 1024 bytes) of the backup copy or of the DROPUSER.ORG copy,
+// "record:N" after the N-th record read, "delete" before DROPUSER.BAK is
+// deleted.
+int ReindexCommand();
+
+}  // namespace tal
