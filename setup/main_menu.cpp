@@ -128,14 +128,18 @@ void RunMainMenu(SetupApp& app) {
       case 1:
         GenerateBulletin(app);
         break;
-      case 3: EditDropUsers(app); break;
+      case 3:
+        EditDropUsers(app);
+        break;
       case 8:
         EditConfiguration(app);
         break;
-      case 9: RunReindex(app); break;
+      case 9:
+        RunReindex(app);
+        break;
       default:
-        // The user list, the drop settings, the display files and the
-        // re-index join here as their screens are built.
+        // The drop settings and the display files join here as their
+        // screens are built.
         break;
     }
   }
