@@ -1,5 +1,9 @@
 #include "monitor/drop_update.h"
 
+#include <signal.h>
+
+#include <cstdlib>
+
 #include "data/records.h"
 #include "dbase/dbase.h"
 #include "dos/dates.h"
@@ -37,6 +41,17 @@ CountStep CountKnownCaller(int oldCount, long previousDay, long today, long rese
   return step;
 }
 
+namespace {
+
+// TAL_DROP_UPDATE_STOP: the process stops itself at the named point, so that
+// a test can kill it exactly there.
+void StopPoint(std::string_view point) {
+  const char* plan = std::getenv("TAL_DROP_UPDATE_STOP");
+  if (plan != nullptr && point == plan) ::raise(SIGSTOP);
+}
+
+}  // namespace
+
 StepEnd UpdateDropRecord(RunContext& run) {
   int status = TableOpen(run.dropTable, run.programDir + "DROPUSER.DBF", run.openMode);
   if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error opening [DROPUSER.DBF]", status);
@@ -57,6 +72,7 @@ StepEnd UpdateDropRecord(RunContext& run) {
   const std::string key = DropRecord::NameKeyOf(run.callerName);
   std::int32_t recordNumber = 0;
   bool found = IndexLocate(run.dropNames, key, kLocateExact, recordNumber) == kDbOk;
+  StopPoint("find");
 
   std::string todayDate = DateText();
   long today = DateToNum(todayDate);
@@ -78,6 +94,7 @@ StepEnd UpdateDropRecord(RunContext& run) {
     run.drop.lastDropDate = NumToDate(static_cast<int>(previousDay));
     status = IndexDeleteKey(run.dropCounts, stored.CountKey(), recordNumber);
     if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error updating [DRPCOUNT.NDX]", status);
+    StopPoint("delete-key");
     int oldCount = static_cast<int>(NumericValue(stored.dropCount));
     CountStep step = CountKnownCaller(oldCount, previousDay, today, run.resetDays,
                                       run.drop.lastDropDate);
@@ -95,12 +112,14 @@ StepEnd UpdateDropRecord(RunContext& run) {
   updated.dropCount = run.drop.count2;
   status = RecordWrite(run.dropTable, recordNumber, updated.Compose());
   if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error updating [DROPUSER.DBF]", status);
+  StopPoint("record");
   status = IndexAddKey(run.dropCounts, updated.CountKey(), recordNumber);
   if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error updating [DRPCOUNT.NDX]", status);
   if (!found) {
     status = IndexAddKey(run.dropNames, key, recordNumber);
     if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error updating [DROPUSER.NDX]", status);
   }
+  StopPoint("add-key");
   lock.Release();
 
   CloseTableEscalating(run.dropTable);

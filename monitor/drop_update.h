@@ -35,6 +35,12 @@ CountStep CountKnownCaller(int oldCount, long previousDay, long today, long rese
 
 // The drop update of the run (opens, updates and closes DROPUSER.DBF and
 // its indexes); fills run.drop.
+//
+// Test hook: TAL_DROP_UPDATE_STOP stops the process (SIGSTOP) at one point
+// of the update, so that a test can kill it there: "find" after the caller
+// was looked up in DROPUSER.NDX, "delete-key" after the old DRPCOUNT.NDX key
+// was removed (known callers only), "record" after the record was written,
+// "add-key" after the last key was added, before the files are closed.
 StepEnd UpdateDropRecord(RunContext& run);
 
 }  // namespace tal
