@@ -93,9 +93,7 @@ class DropUpdateKill : public testing::Test {
     settings.wildcatDir = wildcat;
     settings.resetDays = 30;
     std::string problem;
-    ASSERT_TRUE(demo::WriteBoardConfig(dirName, settings, problem)) << problem;
-    ASSERT_TRUE(demo::AddProfiles(dirName, demo::DemoProfiles(), problem)) << problem;
-    ASSERT_TRUE(demo::WriteNoticeFiles(dirName, problem)) << problem;
+    ASSERT_TRUE(demo::WriteDemoBoard(dirName, settings, problem)) << problem;
     if (network) {
       ConfigRecord config;
       ASSERT_TRUE(ReadConfig(dirName, config));

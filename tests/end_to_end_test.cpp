@@ -30,9 +30,7 @@ class EndToEnd : public testing::Test {
     settings.wildcatDir = wildcat;
     settings.pages = 1;
     std::string problem;
-    ASSERT_TRUE(tal::demo::WriteBoardConfig(program, settings, problem)) << problem;
-    ASSERT_TRUE(tal::demo::AddProfiles(program, tal::demo::DemoProfiles(), problem)) << problem;
-    ASSERT_TRUE(tal::demo::WriteNoticeFiles(program, problem)) << problem;
+    ASSERT_TRUE(tal::demo::WriteDemoBoard(program, settings, problem)) << problem;
   }
 
   // A call on the node, then the monitor run there as the node's logoff

@@ -68,9 +68,7 @@ class ReindexProgram : public testing::Test {
     settings.wildcatDir = wildcat;
     settings.resetDays = 30;
     std::string problem;
-    ASSERT_TRUE(demo::WriteBoardConfig(dirName, settings, problem)) << problem;
-    ASSERT_TRUE(demo::AddProfiles(dirName, demo::DemoProfiles(), problem)) << problem;
-    ASSERT_TRUE(demo::WriteNoticeFiles(dirName, problem)) << problem;
+    ASSERT_TRUE(demo::WriteDemoBoard(dirName, settings, problem)) << problem;
   }
   void NetworkMode(const std::string& dirName) {
     ConfigRecord config;

@@ -131,4 +131,10 @@ bool WriteNoticeFiles(const std::string& programDir, std::string& problem) {
   return true;
 }
 
+bool WriteDemoBoard(const std::string& programDir, const BoardSettings& settings,
+                    std::string& problem) {
+  return WriteBoardConfig(programDir, settings, problem) &&
+         AddProfiles(programDir, DemoProfiles(), problem) && WriteNoticeFiles(programDir, problem);
+}
+
 }  // namespace tal::demo

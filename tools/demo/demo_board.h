@@ -53,4 +53,9 @@ std::vector<Profile> DemoProfiles();
 // programDir (code page 437 text, CR LF lines, @-codes and macros).
 bool WriteNoticeFiles(const std::string& programDir, std::string& problem);
 
+// The demo board in an installed program directory: the configuration, the
+// demo's profiles and the notice files above.
+bool WriteDemoBoard(const std::string& programDir, const BoardSettings& settings,
+                    std::string& problem);
+
 }  // namespace tal::demo

@@ -21,9 +21,7 @@ int main(int argc, char** argv) {
   settings.viewerPath = programDir + "talview";
   settings.sysopRef = "MORGANREYE";
   std::string problem;
-  if (!tal::demo::WriteBoardConfig(programDir, settings, problem) ||
-      !tal::demo::AddProfiles(programDir, tal::demo::DemoProfiles(), problem) ||
-      !tal::demo::WriteNoticeFiles(programDir, problem)) {
+  if (!tal::demo::WriteDemoBoard(programDir, settings, problem)) {
     std::fprintf(stderr, "demo_setup: %s\n", problem.c_str());
     return 1;
   }
