@@ -446,15 +446,20 @@ int IndexDeleteKey(Index& index, std::string_view key, std::int32_t recordNumber
   return ChangeKey(index, key, recordNumber, false);
 }
 
-int IndexClose(Index& index) {
+int IndexFlush(Index& index) {
   auto& s = IndexAccess::Of(index);
   if (!s) return kDbNotOpen;
   // Inside a reading scope nothing can be pending: changes are refused there.
-  if (s->file.Writable() && s->scope != ScopeLock::kRead) {
-    FileGuard guard(s->file, s->shared, s->scope, true);
-    if (guard.status() != kDbOk) return guard.status();
-    if (int rc = s->tree.Flush(); rc != kDbOk) return rc;
-  }
+  if (!s->file.Writable() || s->scope == ScopeLock::kRead) return kDbOk;
+  FileGuard guard(s->file, s->shared, s->scope, true);
+  if (guard.status() != kDbOk) return guard.status();
+  return s->tree.Flush();
+}
+
+int IndexClose(Index& index) {
+  auto& s = IndexAccess::Of(index);
+  if (!s) return kDbNotOpen;
+  if (int rc = IndexFlush(index); rc != kDbOk) return rc;
   const int rc = s->file.Close();
   s.reset();
   return rc;

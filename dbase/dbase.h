@@ -154,6 +154,10 @@ int IndexAddKey(Index& index, std::string_view key, std::int32_t recordNumber);
 // Removes the key that points to recordNumber. A key that is not there is
 // not an error (status 0).
 int IndexDeleteKey(Index& index, std::string_view key, std::int32_t recordNumber);
+// Writes the pages this handle changed, and the header, to the file; the
+// index stays open. Single mode keeps changed pages until then or the close;
+// shared mode writes every change at once and finds nothing pending here.
+int IndexFlush(Index& index);
 // Writes what is pending and closes; the index is closed when the status is 0.
 int IndexClose(Index& index);
 

@@ -65,6 +65,11 @@ StepEnd UpdateDropRecord(RunContext& run) {
   // From the find to the last key change no other monitor may touch the
   // caller's record or keys: two nodes counting the same caller at once
   // would otherwise both read the old count and one drop would be lost.
+  // Each key change goes to disk before the next step, in single mode too
+  // (shared mode writes it at once anyway): a process killed between the
+  // steps then leaves at worst the caller's DRPCOUNT.NDX key missing, which
+  // the caller's next drop adds back, never a key for the old count that
+  // stays beside the new one until a re-index.
   LockScope lock;
   status = lock.Hold(run.dropTable, &run.dropNames, &run.dropCounts);
   if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error updating [DROPUSER.DBF]", status);
@@ -93,6 +98,7 @@ StepEnd UpdateDropRecord(RunContext& run) {
     long previousDay = NumericValue(stored.lastDrop);
     run.drop.lastDropDate = NumToDate(static_cast<int>(previousDay));
     status = IndexDeleteKey(run.dropCounts, stored.CountKey(), recordNumber);
+    if (status == kDbOk) status = IndexFlush(run.dropCounts);
     if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error updating [DRPCOUNT.NDX]", status);
     StopPoint("delete-key");
     int oldCount = static_cast<int>(NumericValue(stored.dropCount));
@@ -114,9 +120,11 @@ StepEnd UpdateDropRecord(RunContext& run) {
   if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error updating [DROPUSER.DBF]", status);
   StopPoint("record");
   status = IndexAddKey(run.dropCounts, updated.CountKey(), recordNumber);
+  if (status == kDbOk) status = IndexFlush(run.dropCounts);
   if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error updating [DRPCOUNT.NDX]", status);
   if (!found) {
     status = IndexAddKey(run.dropNames, key, recordNumber);
+    if (status == kDbOk) status = IndexFlush(run.dropNames);
     if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error updating [DROPUSER.NDX]", status);
   }
   StopPoint("add-key");

@@ -285,6 +285,35 @@ TEST(Index, ClosingOnAFailingDiskKeepsTheIndexOpen) {
   EXPECT_EQ(IndexLocate(index, "A", kLocateExact, record), kDbOk);
 }
 
+// Single mode keeps changed pages until a flush: a second handle sees the
+// key only after it, and a failed flush leaves the change pending.
+TEST(Index, FlushWritesPendingChangesAndKeepsTheIndexOpen) {
+  testkit::TempDir dir;
+  Index index;
+  ASSERT_EQ(IndexOpen(index, dir / "X.NDX", "Name", 10, 6), kDbOk);
+  ASSERT_EQ(IndexClose(index), kDbOk);
+  ASSERT_EQ(IndexOpen(index, dir / "X.NDX", kOpenSingle), kDbOk);
+  ASSERT_EQ(IndexAddKey(index, "A", 1), kDbOk);
+  auto seenByAnother = [&] {
+    Index other;
+    EXPECT_EQ(IndexOpen(other, dir / "X.NDX", kOpenSingle), kDbOk);
+    std::int32_t record = 0;
+    const bool seen = IndexLocate(other, "A", kLocateExact, record) == kDbOk;
+    IndexClose(other);
+    return seen;
+  };
+  EXPECT_FALSE(seenByAnother());
+  SetWriteFailureForTests(true);
+  EXPECT_EQ(IndexFlush(index), kDbWriteError);
+  SetWriteFailureForTests(false);
+  EXPECT_FALSE(seenByAnother());
+  EXPECT_EQ(IndexFlush(index), kDbOk);
+  EXPECT_TRUE(index.IsOpen());
+  EXPECT_TRUE(seenByAnother());
+  EXPECT_EQ(IndexClose(index), kDbOk);
+  EXPECT_EQ(IndexFlush(index), kDbNotOpen);
+}
+
 TEST(Texts, EveryStatusHasItsOwnText) {
   std::vector<std::string> seen;
   for (int status = 0; status <= 200; ++status) {

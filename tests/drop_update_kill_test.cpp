@@ -216,11 +216,13 @@ TEST_F(DropUpdateKill, KilledAtEachPointLosesNoCountAndReindexMendsTheIndexes) {
       for (auto [at, end] = after.byName.equal_range(kNewCaller); at != end; ++at) {
         EXPECT_EQ(at->second.first, p.newCaller && !orphan ? onDisk + 1 : 1);
       }
-      std::cout << "[ later ] " << label << ": DROPUSER.NDX "
-                << (ReadIndex(run + "DROPUSER.NDX") == after.nameKeys ? "agrees" : "disagrees")
-                << ", DRPCOUNT.NDX "
-                << (ReadIndex(run + "DRPCOUNT.NDX") == after.countKeys ? "agrees" : "disagrees")
-                << "\n";
+      // Each key change is on disk before the next step, so the next drop
+      // mends a missing count key; only an orphaned first record needs the
+      // re-index.
+      if (!orphan) {
+        EXPECT_EQ(ReadIndex(run + "DROPUSER.NDX"), after.nameKeys);
+        EXPECT_EQ(ReadIndex(run + "DRPCOUNT.NDX"), after.countKeys);
+      }
 
       // The re-index gives both indexes back exactly and changes no count.
       const testkit::RunResult r = Reindex(run);
