@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -193,10 +192,12 @@ TEST_F(DropUpdateKill, KilledAtEachPointLosesNoCountAndReindexMendsTheIndexes) {
       // A first record appended but its name key not yet on disk: the next
       // drop does not find the caller and starts a second record at 1.
       const bool orphan = p.newCaller && onDisk == 1 && names != after.nameKeys;
-      std::cout << "[ killed ] " << label << ": count on disk " << onDisk << " (was " << before
-                << "), DROPUSER.NDX " << (names == after.nameKeys ? "agrees" : "disagrees")
-                << ", DRPCOUNT.NDX " << (counts == after.countKeys ? "agrees" : "disagrees")
-                << "\n";
+      // Each key change is on disk before the next step: between the removal
+      // of the old count key and the addition of the new one the caller has
+      // none, and a first record has no name key until its last step.
+      const std::string point = p.stop;
+      EXPECT_EQ(counts == after.countKeys, point == "find" || point == "add-key");
+      EXPECT_EQ(names == after.nameKeys, !p.newCaller || point != "record");
 
       // The next drop of every caller is counted, the killed caller's from
       // what is on disk.
