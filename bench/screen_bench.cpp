@@ -229,18 +229,18 @@ void BM_MessageWindow(benchmark::State& state) {
   DrawSetupPage();
   const tal::ColourTable colours(true);
   tal::MsgWindowStack stack(colours, [] {});
-  tal::MsgWindowSpec spec;
-  spec.hotKeys = "(Y)es,(N)o";
-  spec.text = "Save the changes to the configuration? (Y)es (N)o";
-  spec.width = static_cast<int>(spec.text.size());
-  spec.background = 4;
+  tal::MsgWindowRequest request;
+  request.hotKeys = "(Y)es,(N)o";
+  request.text = "Save the changes to the configuration? (Y)es (N)o";
+  request.width = static_cast<int>(request.text.size());
+  request.background = 4;
   tal::Renderer r(tal::ColourDepth::kSixteen);
   std::string out;
   Send(r, out);
   std::size_t opened = 0, closed = 0;
   for (auto _ : state) {
     tal::WindowRect rect;
-    stack.Open(spec, rect);
+    stack.Open(request, rect);
     opened += Send(r, out);
     stack.Close();
     closed += Send(r, out);

@@ -77,21 +77,21 @@ int FindWord(std::string_view line, std::string_view word) {
 MsgWindowStack::MsgWindowStack(const ColourTable& colours, std::function<void()> endProgram)
     : colours_(colours), endProgram_(std::move(endProgram)) {}
 
-bool MsgWindowStack::Open(const MsgWindowSpec& spec, WindowRect& rect) {
-  int width = spec.width == 0 ? kDefaultWidth : spec.width;
-  width = std::min(width, TextLength(spec.text));
-  width = std::max(width, spec.minWidth);
-  const std::vector<std::string> lines = WrapText(spec.text, width);
+bool MsgWindowStack::Open(const MsgWindowRequest& request, WindowRect& rect) {
+  int width = request.width == 0 ? kDefaultWidth : request.width;
+  width = std::min(width, TextLength(request.text));
+  width = std::max(width, request.minWidth);
+  const std::vector<std::string> lines = WrapText(request.text, width);
   const int lineCount = static_cast<int>(lines.size());
 
-  if (spec.top < 0) {
-    rect.top = -spec.top;
-    rect.left = std::abs(spec.left);
+  if (request.top < 0) {
+    rect.top = -request.top;
+    rect.left = std::abs(request.left);
   } else {
     rect.top = std::max(1, (kScreenRows - lineCount - 2) / 2 - 1);
     rect.left = std::max(1, (78 - width) / 2);
   }
-  rect.bottom = rect.top + spec.extraRows + lineCount + 1;
+  rect.bottom = rect.top + request.extraRows + lineCount + 1;
   rect.right = rect.left + width + 1;
   rect.textWidth = width;
 
@@ -114,7 +114,7 @@ bool MsgWindowStack::Open(const MsgWindowSpec& spec, WindowRect& rect) {
   SaveRect(level.top, level.left, level.bottom, level.right, level.cells);
   levels_.push_back(std::move(level));
 
-  const int k = spec.background;
+  const int k = request.background;
   if (rect.top + 1 <= kScreenRows && rect.left + 2 <= kScreenCols) {
     PaintRect(rect.top + 1, rect.left + 2, std::min(rect.bottom + 1, kScreenRows),
               std::min(rect.right + 2, kScreenCols), kShadowAttr);
@@ -123,8 +123,8 @@ bool MsgWindowStack::Open(const MsgWindowSpec& spec, WindowRect& rect) {
   DrawBox(rect.top, rect.left, rect.bottom, rect.right, kSingleFrame,
           k == 7 ? colours_(0, 7) : colours_(7, k));
 
-  const std::vector<std::string_view> hotKeys = Words(spec.hotKeys);
-  const std::vector<std::string_view> highlights = Words(spec.highlights);
+  const std::vector<std::string_view> hotKeys = Words(request.hotKeys);
+  const std::vector<std::string_view> highlights = Words(request.highlights);
   for (int i = 0; i < lineCount; ++i) {
     const std::string& line = lines[static_cast<std::size_t>(i)];
     const int row = rect.top + 1 + i;
@@ -212,31 +212,31 @@ int DialogKeyReader::ReadKeyOrClick(int top, int left, int bottom, int right) {
 int MessagePrompt(MsgWindowStack& stack, DialogKeyReader& reader, std::string_view hotKeys,
                   std::string_view highlights, std::string_view text, int width, int background) {
   if (width == 0) width = TextLength(text);
-  MsgWindowSpec spec;
-  spec.hotKeys = hotKeys;
-  spec.highlights = highlights;
-  spec.text = text;
-  spec.width = width;
-  spec.minWidth = width;
-  spec.background = background;
+  MsgWindowRequest request;
+  request.hotKeys = hotKeys;
+  request.highlights = highlights;
+  request.text = text;
+  request.width = width;
+  request.minWidth = width;
+  request.background = background;
   WindowRect rect;
-  if (!stack.Open(spec, rect)) return 27;
+  if (!stack.Open(request, rect)) return 27;
   const int key = reader.ReadKeyOrClick(rect.top, rect.left, rect.bottom, rect.right);
   stack.Close();
   return key;
 }
 
-int InputDialog(MsgWindowStack& stack, const InputDialogSpec& spec, std::string& value) {
+int InputDialog(MsgWindowStack& stack, const InputDialogRequest& request, std::string& value) {
   const int savedRow = CursorRow();
   const int savedCol = CursorColumn();
-  MsgWindowSpec window;
-  window.hotKeys = spec.hotKeys;
-  window.highlights = spec.highlights;
-  window.text = spec.heading;
+  MsgWindowRequest window;
+  window.hotKeys = request.hotKeys;
+  window.highlights = request.highlights;
+  window.text = request.heading;
   window.extraRows = 1;
-  window.width = spec.width;
-  window.minWidth = TextLength(spec.label) + TextLength(value) + 2;
-  window.background = spec.background;
+  window.width = request.width;
+  window.minWidth = TextLength(request.label) + TextLength(value) + 2;
+  window.background = request.background;
   WindowRect rect;
   if (!stack.Open(window, rect)) {
     value.clear();
@@ -245,17 +245,17 @@ int InputDialog(MsgWindowStack& stack, const InputDialogSpec& spec, std::string&
   const ColourTable& colours = stack.Colours();
   const int row = rect.bottom - 1;
   const int labelCol =
-      rect.left + 1 + (rect.textWidth - TextLength(spec.label) - TextLength(value)) / 2;
-  PrintAt(spec.label, row, labelCol, colours(15, spec.background));
+      rect.left + 1 + (rect.textWidth - TextLength(request.label) - TextLength(value)) / 2;
+  PrintAt(request.label, row, labelCol, colours(15, request.background));
   int fieldRow = row;
-  int fieldCol = labelCol + TextLength(spec.label);
+  int fieldCol = labelCol + TextLength(request.label);
   int cursorCol = fieldCol;
   int usedLength = 0;
   int exitCode = 0;
   MouseShow();
   SetCursor(true);
   do {
-    EditField(value, usedLength, exitCode, spec.numericOnly ? 1 : 0, spec.upperCase ? 1 : 0,
+    EditField(value, usedLength, exitCode, request.numericOnly ? 1 : 0, request.upperCase ? 1 : 0,
               kFieldAttr, kFieldAttr, fieldRow, fieldCol, cursorCol);
     // The field editor returns at once from an empty field; the dialog then
     // waits for Enter or Escape alone.

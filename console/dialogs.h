@@ -48,7 +48,7 @@ struct WindowRect {
 };
 
 // What a message window shows.
-struct MsgWindowSpec {
+struct MsgWindowRequest {
   std::string_view hotKeys;     // hot-key word list
   std::string_view highlights;  // highlight word list
   std::string_view text;
@@ -85,7 +85,7 @@ class MsgWindowStack {
 
   // Draws the window on top of the stack: shadow, frame, the wrapped text,
   // hot-key labels and highlighted words.
-  bool Open(const MsgWindowSpec& spec, WindowRect& rect);
+  bool Open(const MsgWindowRequest& request, WindowRect& rect);
   // Removes the top window and puts back what was under it. Nothing when
   // the stack is empty.
   void Close();
@@ -143,7 +143,7 @@ int MessagePrompt(MsgWindowStack& stack, DialogKeyReader& reader, std::string_vi
 // A heading with one edit field below it, the label in front of the field.
 // value's length is the field width. Returns 13 or 27; on Escape value comes
 // back empty. The cursor is back where it was, hidden.
-struct InputDialogSpec {
+struct InputDialogRequest {
   std::string_view hotKeys;
   std::string_view highlights;
   std::string_view heading;
@@ -153,6 +153,6 @@ struct InputDialogSpec {
   int width = 0;
   int background = 1;
 };
-int InputDialog(MsgWindowStack& stack, const InputDialogSpec& spec, std::string& value);
+int InputDialog(MsgWindowStack& stack, const InputDialogRequest& request, std::string& value);
 
 }  // namespace tal

@@ -24,8 +24,8 @@ int Ask(SetupApp& app, std::string_view hotKeys, std::string_view highlights,
   return MessagePrompt(app.windows, app.reader, hotKeys, highlights, text, width, background);
 }
 
-int Input(SetupApp& app, const InputDialogSpec& spec, std::string& value) {
-  return InputDialog(app.windows, spec, value);
+int Input(SetupApp& app, const InputDialogRequest& request, std::string& value) {
+  return InputDialog(app.windows, request, value);
 }
 
 void ProgramExit(const SetupApp& app) {

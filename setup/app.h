@@ -53,7 +53,7 @@ int Ask(SetupApp& app, std::string_view hotKeys, std::string_view highlights,
         std::string_view text, int width, int background);
 
 // The input dialog on the app's window stack.
-int Input(SetupApp& app, const InputDialogSpec& spec, std::string& value);
+int Input(SetupApp& app, const InputDialogRequest& request, std::string& value);
 
 // Stops the clock, gives back the screen size found at start, clears the
 // page in light grey on black and ends the program with status 0. The

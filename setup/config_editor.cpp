@@ -197,22 +197,22 @@ class ConfigEditor {
   // The path dialog on red: value is the field (its length the width) and
   // comes back as typed. False on Escape.
   bool AskPath(std::string_view heading, std::string& value) {
-    InputDialogSpec spec;
-    spec.heading = heading;
-    spec.background = kRed;
-    return Input(app_, spec, value) == key::kEnter;
+    InputDialogRequest request;
+    request.heading = heading;
+    request.background = kRed;
+    return Input(app_, request, value) == key::kEnter;
   }
 
   // A numeric field under heading; value holds the current number and its
   // length is the field width. On red like every other pop-up of the form,
   // which a blue one would not stand out from. False on Escape.
   bool AskNumber(std::string_view heading, std::string& value) {
-    InputDialogSpec spec;
-    spec.heading = heading;
-    spec.label = kNumberLabel;
-    spec.numericOnly = true;
-    spec.background = kRed;
-    return Input(app_, spec, value) == key::kEnter;
+    InputDialogRequest request;
+    request.heading = heading;
+    request.label = kNumberLabel;
+    request.numericOnly = true;
+    request.background = kRed;
+    return Input(app_, request, value) == key::kEnter;
   }
 
   void EditPath(std::string_view heading, std::string& path) {

@@ -92,11 +92,11 @@ void DrawMainMenu(const SetupApp& app) {
 
 void GenerateBulletin(SetupApp& app) {
   const std::string text = "Creating " + app.config.bulletinPath + "........please wait !";
-  MsgWindowSpec spec;
-  spec.text = text;
-  spec.background = kGrey;
+  MsgWindowRequest request;
+  request.text = text;
+  request.background = kGrey;
   WindowRect rect;
-  if (!app.windows.Open(spec, rect)) return;
+  if (!app.windows.Open(request, rect)) return;
   UpdateScreen();
   RunProgram(app.programDir + "TALBOARD", std::vector<std::string>{"MOZIBURN"});
   app.windows.Close();

@@ -225,11 +225,11 @@ class WindowMessages : public ReindexMessages {
     Ask(app_, "", "Press any key to continue.", text, 54, colour::kRed);
   }
   void Working(std::string_view text, std::int32_t) override {
-    MsgWindowSpec spec;
-    spec.text = text;
-    spec.background = colour::kGrey;
+    MsgWindowRequest request;
+    request.text = text;
+    request.background = colour::kGrey;
     WindowRect rect;
-    open_ = app_.windows.Open(spec, rect);
+    open_ = app_.windows.Open(request, rect);
   }
   void WorkDone() override {
     if (open_) app_.windows.Close();

@@ -82,15 +82,15 @@ void DrawShade(const SetupApp& app) {
 }
 
 std::string AskWildcatDirectory(SetupApp& app) {
-  InputDialogSpec spec;
-  spec.heading = kWildcatHeading;
-  spec.background = kBlue;
+  InputDialogRequest request;
+  request.heading = kWildcatHeading;
+  request.background = kBlue;
   // Linux names are case-sensitive: the directory keeps the letters as typed.
-  spec.upperCase = false;
+  request.upperCase = false;
   std::string field(kPathFieldWidth, ' ');
   for (;;) {
     DrawShade(app);
-    const int key = Input(app, spec, field);
+    const int key = Input(app, request, field);
     if (key != 13) {
       field.assign(kPathFieldWidth, ' ');
       continue;

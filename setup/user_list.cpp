@@ -323,15 +323,15 @@ class UserList {
     DropRecord shown;
     ReadCurrent(recordNumber, shown);
     const std::string heading = " User: " + TrimBlanks(Name(row_));
-    InputDialogSpec spec;
-    spec.heading = heading;
-    spec.label = "No of drop carrier: ";
-    spec.numericOnly = true;
-    spec.background = kBlue;
+    InputDialogRequest request;
+    request.heading = heading;
+    request.label = "No of drop carrier: ";
+    request.numericOnly = true;
+    request.background = kBlue;
     std::string value = shown.dropCount;
     // The same count as shown writes nothing: the sysop changed nothing,
     // and a drop a monitor counted meanwhile stays.
-    if (Input(app_, spec, value) == key::kEnter) {
+    if (Input(app_, request, value) == key::kEnter) {
       const std::string count = ZeroPadded(TrimBlanks(value));
       if (count != shown.dropCount) WriteCount(count);
     }

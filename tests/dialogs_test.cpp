@@ -28,17 +28,17 @@ class Dialogs : public testing::ConsoleTest {
     ASSERT_EQ(present, -1);
   }
   // A press and release of the left button at (row, col).
-  static MsgWindowSpec Window(std::string_view text, int background = 1) {
-    MsgWindowSpec spec;
-    spec.text = text;
-    spec.background = background;
-    return spec;
+  static MsgWindowRequest Window(std::string_view text, int background = 1) {
+    MsgWindowRequest request;
+    request.text = text;
+    request.background = background;
+    return request;
   }
-  static MsgWindowSpec At(std::string_view text, int top, int left) {
-    MsgWindowSpec spec = Window(text);
-    spec.top = -top;
-    spec.left = -left;
-    return spec;
+  static MsgWindowRequest At(std::string_view text, int top, int left) {
+    MsgWindowRequest request = Window(text);
+    request.top = -top;
+    request.left = -left;
+    return request;
   }
   static void Click(int row, int col) {
     QueuePause();
@@ -102,10 +102,10 @@ TEST(WrapTextTest, TextOf120CharactersWrapsAtTheLastBlankBeforeColumn70) {
 
 TEST_F(Dialogs, ExitQuestionOnRedShowsItsHotKeyLabels) {
   WindowRect rect;
-  MsgWindowSpec spec = Window("Exit to dos (Y)es (N)o?", 4);
-  spec.hotKeys = "(Y)es,(N)o";
-  spec.width = spec.minWidth = 23;
-  ASSERT_TRUE(stack_.Open(spec, rect));
+  MsgWindowRequest request = Window("Exit to dos (Y)es (N)o?", 4);
+  request.hotKeys = "(Y)es,(N)o";
+  request.width = request.minWidth = 23;
+  ASSERT_TRUE(stack_.Open(request, rect));
   EXPECT_EQ(rect.top, 10);
   EXPECT_EQ(rect.left, 27);
   EXPECT_EQ(rect.bottom, 12);
@@ -128,10 +128,10 @@ TEST_F(Dialogs, ExitQuestionOnRedShowsItsHotKeyLabels) {
 
 TEST_F(Dialogs, TwoCharacterKeysWildcardsAndHighlights) {
   WindowRect rect;
-  MsgWindowSpec spec = At("NOTE: (F1)Help (Q)", 3, 5);
-  spec.hotKeys = "(F1)Help,(?)";
-  spec.highlights = "NOTE";
-  ASSERT_TRUE(stack_.Open(spec, rect));
+  MsgWindowRequest request = At("NOTE: (F1)Help (Q)", 3, 5);
+  request.hotKeys = "(F1)Help,(?)";
+  request.highlights = "NOTE";
+  ASSERT_TRUE(stack_.Open(request, rect));
   EXPECT_EQ(rect.top, 3);
   EXPECT_EQ(rect.left, 5);
   // "(F1)Help" at column 12: key "F1" in 14/1, ")" in 7/1, word in 4/1.
@@ -186,9 +186,9 @@ TEST_F(Dialogs, MonochromeWindowsUseOnlyTheTwoAttributes) {
   const ColourTable mono(false);
   MsgWindowStack stack(mono, nullptr);
   WindowRect rect;
-  MsgWindowSpec spec = Window("(Y)es", 4);
-  spec.hotKeys = "(Y)es";
-  ASSERT_TRUE(stack.Open(spec, rect));
+  MsgWindowRequest request = Window("(Y)es", 4);
+  request.hotKeys = "(Y)es";
+  ASSERT_TRUE(stack.Open(request, rect));
   for (int col = rect.left; col <= rect.right; ++col) {
     for (int row = rect.top; row <= rect.bottom; ++row) EXPECT_EQ(ScreenAttr(row, col), 15);
   }
@@ -274,11 +274,11 @@ TEST_F(Dialogs, InputDialogEditsTheValueAndEscapeEmptiesIt) {
   const std::vector<Cell> before = Page();
   std::string value(8, ' ');
   QueueInput("abc\r");
-  InputDialogSpec spec;
-  spec.heading = "ENTER A NAME";
-  spec.label = "Name: ";
-  spec.upperCase = true;
-  EXPECT_EQ(InputDialog(stack_, spec, value), 13);
+  InputDialogRequest request;
+  request.heading = "ENTER A NAME";
+  request.label = "Name: ";
+  request.upperCase = true;
+  EXPECT_EQ(InputDialog(stack_, request, value), 13);
   EXPECT_EQ(value, "ABC     ");
   EXPECT_EQ(CursorRow(), 7);
   EXPECT_EQ(CursorColumn(), 9);
@@ -287,8 +287,8 @@ TEST_F(Dialogs, InputDialogEditsTheValueAndEscapeEmptiesIt) {
 
   value = "OLD";
   QueueInput("x\x1b");
-  spec.label = "";
-  EXPECT_EQ(InputDialog(stack_, spec, value), 27);
+  request.label = "";
+  EXPECT_EQ(InputDialog(stack_, request, value), 27);
   EXPECT_EQ(value, "");
   EXPECT_EQ(stack_.Depth(), 0);
 }
