@@ -192,8 +192,7 @@ TEST_F(ReindexProgram, ScheduledRunWhileAMonitorHandlesADropOnAnotherNode) {
 TEST_F(ReindexProgram, ProgressOnATerminal) {
   if (!tmuxkit::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   Seed(program);
-  tmuxkit::Terminal t({"/bin/sh", "-c", "\"$0\" REINDEX; echo \"END status=$?\"; sleep 30",
-                       program + "TALSETUP"});
+  tmuxkit::Terminal t(tmuxkit::ReportingEnd(program + "TALSETUP", "REINDEX"));
   ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.WaitForText("END status=0")) << t.Tmux({"capture-pane", "-p"});
   const std::string pane = t.Tmux({"capture-pane", "-p"});

@@ -47,7 +47,7 @@ class SetupProgram : public testing::Test {
   // The program under a shell that reports its status and stays a moment,
   // so that its last screen and status can be read.
   std::vector<std::string> Command(const std::string& args = "") const {
-    return {"/bin/sh", "-c", "\"$0\" " + args + "; echo \"END status=$?\"; sleep 30", SetupPath()};
+    return tmuxkit::ReportingEnd(SetupPath(), args);
   }
   static bool Wait(tmuxkit::Terminal& t, const std::string& text) {
     const bool seen = t.WaitForText(text);

@@ -536,8 +536,7 @@ TEST(UserListProgram, MenuItem3ChangesACount) {
     droptest::AddDropRecord(prog,
                             DropRecord{kLiveFlag, name, DropRecord::LastDropField(16400), "02"}.Compose());
   }
-  tmuxkit::Terminal t({"/bin/sh", "-c", "\"$0\"; echo \"END status=$?\"; sleep 30",
-                       prog + "TALSETUP"});
+  tmuxkit::Terminal t(tmuxkit::ReportingEnd(prog + "TALSETUP"));
   ASSERT_TRUE(t.ok());
   ASSERT_TRUE(t.WaitForText("Tallivos Options"));
   t.SendKeys({"Down", "Enter"});

@@ -122,6 +122,10 @@ int SignalNumber(const std::string& text) {
 
 }  // namespace
 
+std::vector<std::string> ReportingEnd(const std::string& program, const std::string& args) {
+  return {"/bin/sh", "-c", "\"$0\" " + args + "; echo \"END status=$?\"; sleep 30", program};
+}
+
 bool TmuxAvailable() {
   const auto r = testkit::Run({"tmux", "-V"});
   return r.exitCode == 0;

@@ -7,9 +7,8 @@
 // holds or a deadline passes, and reports which.
 //
 // tmux may not read the last output of a program that ends at once: to read
-// what such a program wrote, run it under a shell that stays a moment, e.g.
-// {"/bin/sh", "-c", "\"$0\"; echo \"END status=$?\"; sleep 30", program}, and
-// wait for "END status=".
+// what such a program wrote, run it under a shell that stays a moment
+// (ReportingEnd), and wait for "END status=".
 //
 //   tmuxkit::Terminal t({testkit::BuiltProgram("screen_probe"), "keys"});
 //   ASSERT_TRUE(t.WaitForText("READY"));
@@ -28,6 +27,11 @@ namespace tmuxkit {
 
 // Whether a tmux binary can be run here (tests skip themselves otherwise).
 bool TmuxAvailable();
+
+// The argv that runs program with args (a blank-separated tail, "" for none)
+// under a shell that prints "END status=N" when it ends and stays a moment,
+// so that its last screen and its exit status can be read.
+std::vector<std::string> ReportingEnd(const std::string& program, const std::string& args = "");
 
 struct StartOptions {
   int cols = 80;
