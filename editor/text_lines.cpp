@@ -1,0 +1,65 @@
+#include "editor/text_lines.h"
+
+#include <utility>
+
+namespace tal::editor {
+
+int LastNonEmptyLine(const Lines& lines) {
+  for (int n = static_cast<int>(lines.size()) - 1; n >= 1; --n) {
+    if (!lines[n].empty()) return n;
+  }
+  return 0;
+}
+
+void DeleteLine(EditCore& core, int n) {
+  EditState& st = core.state;
+  if (n < 1 || n > st.lastLine) return;
+  for (int i = n; i < st.lastLine; ++i) core.lines[i] = std::move(core.lines[i + 1]);
+  core.lines[st.lastLine].clear();
+  --st.lastLine;
+}
+
+bool InsertLine(EditCore& core, int n, std::string text) {
+  EditState& st = core.state;
+  if (n < 1 || n > core.maxLines()) return false;
+  if (n > st.lastLine) {
+    core.lines[n] = std::move(text);
+    st.lastLine = n;
+    return true;
+  }
+  if (st.lastLine >= core.maxLines()) return false;
+  for (int i = st.lastLine; i >= n; --i) core.lines[i + 1] = std::move(core.lines[i]);
+  core.lines[n] = std::move(text);
+  ++st.lastLine;
+  return true;
+}
+
+int SentenceGap(std::string_view text) {
+  if (text.empty()) return 0;
+  switch (text.back()) {
+    case '.':
+    case '!':
+    case '?':
+      return 2;
+    case ' ':
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+int LeadingBlanks(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  return static_cast<int>(first == std::string_view::npos ? text.size() : first);
+}
+
+void TrimTrailingBlanks(std::string& line) {
+  const auto last = line.find_last_not_of(' ');
+  line.erase(last == std::string::npos ? 0 : last + 1);
+}
+
+bool IsBlankText(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+}  // namespace tal::editor
