@@ -50,6 +50,25 @@ void StopPoint(std::string_view point) {
   if (plan != nullptr && point == plan) ::raise(SIGSTOP);
 }
 
+// A caller's first drop killed after its record was appended but before its
+// name key reached DROPUSER.NDX leaves a record that no index finds. When the
+// name index does not know the caller, a live record of that name can only be
+// such an orphan, and the caller's next drop takes it up again instead of
+// appending a second record beside it. Only the last records are looked at:
+// the orphan is the last one unless other callers' first drops came after it.
+std::int32_t FindOrphanRecord(Table& table, const std::string& nameKey) {
+  constexpr std::int32_t kRecordsLookedAt = 16;
+  const std::int32_t count = table.RecordCount();
+  std::string bytes;
+  DropRecord record;
+  for (std::int32_t n = count; n >= 1 && n > count - kRecordsLookedAt; --n) {
+    if (RecordRead(table, n, bytes) != kDbOk) return 0;
+    DropRecord::Parse(bytes, record);
+    if (!record.Deleted() && record.NameKey() == nameKey) return n;
+  }
+  return 0;
+}
+
 }  // namespace
 
 StepEnd UpdateDropRecord(RunContext& run) {
@@ -77,6 +96,11 @@ StepEnd UpdateDropRecord(RunContext& run) {
   const std::string key = DropRecord::NameKeyOf(run.callerName);
   std::int32_t recordNumber = 0;
   bool found = IndexLocate(run.dropNames, key, kLocateExact, recordNumber) == kDbOk;
+  const bool nameKeyMissing = !found;
+  if (!found) {
+    recordNumber = FindOrphanRecord(run.dropTable, key);
+    found = recordNumber != 0;
+  }
   StopPoint("find");
 
   std::string todayDate = DateText();
@@ -122,7 +146,7 @@ StepEnd UpdateDropRecord(RunContext& run) {
   status = IndexAddKey(run.dropCounts, updated.CountKey(), recordNumber);
   if (status == kDbOk) status = IndexFlush(run.dropCounts);
   if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error updating [DRPCOUNT.NDX]", status);
-  if (!found) {
+  if (nameKeyMissing) {
     status = IndexAddKey(run.dropNames, key, recordNumber);
     if (status == kDbOk) status = IndexFlush(run.dropNames);
     if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error updating [DROPUSER.NDX]", status);

@@ -189,9 +189,6 @@ TEST_F(DropUpdateKill, KilledAtEachPointLosesNoCountAndReindexMendsTheIndexes) {
       EXPECT_TRUE(onDisk == before || onDisk == before + 1) << onDisk;
       const Entries names = ReadIndex(run + "DROPUSER.NDX");
       const Entries counts = ReadIndex(run + "DRPCOUNT.NDX");
-      // A first record appended but its name key not yet on disk: the next
-      // drop does not find the caller and starts a second record at 1.
-      const bool orphan = p.newCaller && onDisk == 1 && names != after.nameKeys;
       // Each key change is on disk before the next step: between the removal
       // of the old count key and the addition of the new one the caller has
       // none, and a first record has no name key until its last step.
@@ -200,7 +197,8 @@ TEST_F(DropUpdateKill, KilledAtEachPointLosesNoCountAndReindexMendsTheIndexes) {
       EXPECT_EQ(names == after.nameKeys, !p.newCaller || point != "record");
 
       // The next drop of every caller is counted, the killed caller's from
-      // what is on disk.
+      // what is on disk: a first record whose name key never reached the disk
+      // is taken up again, not started a second time.
       for (const auto& [name, count] : kSeeded) {
         const testkit::RunResult r = Monitor(run, name);
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -213,17 +211,12 @@ TEST_F(DropUpdateKill, KilledAtEachPointLosesNoCountAndReindexMendsTheIndexes) {
         const int expected = name == killed ? onDisk + 1 : count + 1;
         EXPECT_EQ(after.byName.find(name)->second.first, expected) << name;
       }
-      ASSERT_EQ(after.byName.count(kNewCaller), orphan ? 2u : 1u);
-      for (auto [at, end] = after.byName.equal_range(kNewCaller); at != end; ++at) {
-        EXPECT_EQ(at->second.first, p.newCaller && !orphan ? onDisk + 1 : 1);
-      }
+      ASSERT_EQ(after.byName.count(kNewCaller), 1u);
+      EXPECT_EQ(after.byName.find(kNewCaller)->second.first, p.newCaller ? onDisk + 1 : 1);
       // Each key change is on disk before the next step, so the next drop
-      // mends a missing count key; only an orphaned first record needs the
-      // re-index.
-      if (!orphan) {
-        EXPECT_EQ(ReadIndex(run + "DROPUSER.NDX"), after.nameKeys);
-        EXPECT_EQ(ReadIndex(run + "DRPCOUNT.NDX"), after.countKeys);
-      }
+      // mends a missing key without a re-index.
+      EXPECT_EQ(ReadIndex(run + "DROPUSER.NDX"), after.nameKeys);
+      EXPECT_EQ(ReadIndex(run + "DRPCOUNT.NDX"), after.countKeys);
 
       // The re-index gives both indexes back exactly and changes no count.
       const testkit::RunResult r = Reindex(run);
