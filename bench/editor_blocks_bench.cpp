@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "bench/page_send.h"
 #include "console/screen.h"
 #include "console/terminal.h"
 #include "editor/blocks.h"
@@ -24,24 +25,9 @@ using tal::editor::Lines;
 
 constexpr int kMaxLines = 30;
 
-tal::Frame PageFrame() {
-  tal::Frame f;
-  for (int r = 1; r <= tal::kScreenRows; ++r) {
-    for (int c = 1; c <= tal::kScreenCols; ++c) {
-      f.cells[static_cast<std::size_t>((r - 1) * tal::kScreenCols + c - 1)] = tal::ScreenCell(r, c);
-    }
-  }
-  f.cursorRow = tal::CursorRow();
-  f.cursorCol = tal::CursorColumn();
-  f.cursorVisible = tal::CursorVisible();
-  return f;
-}
-
 std::size_t Send(tal::Renderer& r) {
   std::string out;
-  r.Render(PageFrame(), out);
-  benchmark::DoNotOptimize(out.data());
-  return out.size();
+  return talbench::SendPage(r, out);
 }
 
 // The editor as TALSETUP runs it: 18 rows of 78 columns from row 6, column 2,
@@ -107,15 +93,13 @@ void BM_WindowRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowRedraw);
 
-// A column block of 30 lines and 10 columns pasted into a text of 30 lines of
-// 40 characters, at column 41 (appended to every line the paste reaches).
-void BM_PasteThirtyLineBlock(benchmark::State& state) {
+// Each iteration: a fresh copy of the text in the window, printed and sent
+// (untimed), prepare run on it (untimed), then op and what the core does
+// about the screen afterwards, counted. check names what went wrong, or
+// returns nullptr.
+template <typename Prepare, typename Op, typename Check>
+void Measure(benchmark::State& state, const Lines& start, Prepare prepare, Op op, Check check) {
   tal::ResetScreen();
-  Lines start(kMaxLines + 1);
-  for (int n = 1; n <= kMaxLines; ++n) {
-    start[static_cast<std::size_t>(n)] = "Line " + std::to_string(100 + n) + " of the header text..";
-    start[static_cast<std::size_t>(n)].resize(40, '-');
-  }
   tal::Renderer r(tal::ColourDepth::kSixteen);
   std::size_t bytes = 0;
   int prints = 0;
@@ -123,60 +107,62 @@ void BM_PasteThirtyLineBlock(benchmark::State& state) {
     state.PauseTiming();
     Lines lines = start;
     EditState st = Window();
-    st.lastLine = kMaxLines;
-    EditCore core{lines, st};
+    st.lastLine = tal::editor::LastNonEmptyLine(lines);
+    EditCore core{lines, st, true};
     BlockLayer blocks;
     blocks.StartEditRun(st);
-    if (!blocks.Copy({1, 1, kMaxLines, 10}, true, core)) state.SkipWithError("copy refused");
-    st.blockStartLine = 1;
-    st.cursorCol = 41;
-    PrintWindow(core, blocks);
-    core.fullRedraw = true;
     PrintWindow(core, blocks);
     Send(r);
+    prepare(core, blocks);
     state.ResumeTiming();
 
-    blocks.Paste(core);
+    op(core, blocks);
     prints += PrintWindow(core, blocks);
     bytes += Send(r);
-    if (lines[kMaxLines - 1].size() != 50 || lines[kMaxLines].size() != 40) {
-      state.SkipWithError("the paste did not reach lines 1-29");
-    }
+    if (const char* error = check(core)) state.SkipWithError(error);
   }
   Report(state, bytes, prints);
+}
+
+// A column block of 30 lines and 10 columns pasted into a text of 30 lines of
+// 40 characters, at column 41 (appended to every line the paste reaches).
+void BM_PasteThirtyLineBlock(benchmark::State& state) {
+  Lines start(kMaxLines + 1);
+  for (int n = 1; n <= kMaxLines; ++n) {
+    start[static_cast<std::size_t>(n)] = "Line " + std::to_string(100 + n) + " of the header text..";
+    start[static_cast<std::size_t>(n)].resize(40, '-');
+  }
+  Measure(
+      state, start,
+      [](EditCore& core, BlockLayer& blocks) {
+        blocks.Copy({1, 1, kMaxLines, 10}, true, core);
+        core.state.blockStartLine = 1;  // a block command was given
+        core.state.cursorCol = 41;
+      },
+      [](EditCore& core, BlockLayer& blocks) { blocks.Paste(core); },
+      [](const EditCore& core) -> const char* {
+        const bool pasted = core.lines[kMaxLines - 1].size() == 50 &&
+                            core.lines[kMaxLines].size() == 40;
+        return pasted ? nullptr : "the paste did not reach lines 1-29";
+      });
 }
 BENCHMARK(BM_PasteThirtyLineBlock);
 
 // A paragraph of 30 lines reflowed from its first line: a line of 200
 // characters followed by 29 one-word lines, all pulled up into it.
 void BM_ReflowThirtyLineParagraph(benchmark::State& state) {
-  tal::ResetScreen();
   Lines start(kMaxLines + 1);
   std::string first;
   while (first.size() < 200) first += "word" + std::to_string(first.size()) + " ";
   first.resize(200);
   start[1] = first;
   for (int n = 2; n <= kMaxLines; ++n) start[static_cast<std::size_t>(n)] = "w" + std::to_string(n);
-  tal::Renderer r(tal::ColourDepth::kSixteen);
-  std::size_t bytes = 0;
-  int prints = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    Lines lines = start;
-    EditState st = Window();
-    st.lastLine = kMaxLines;
-    EditCore core{lines, st, true};
-    BlockLayer blocks;
-    PrintWindow(core, blocks);
-    Send(r);
-    state.ResumeTiming();
-
-    tal::editor::Reflow(core, 1);
-    prints += PrintWindow(core, blocks);
-    bytes += Send(r);
-    if (st.lastLine != 2) state.SkipWithError("the paragraph was not drawn up into two lines");
-  }
-  Report(state, bytes, prints);
+  Measure(
+      state, start, [](EditCore&, BlockLayer&) {},
+      [](EditCore& core, BlockLayer&) { tal::editor::Reflow(core, 1); },
+      [](const EditCore& core) -> const char* {
+        return core.state.lastLine == 2 ? nullptr : "the paragraph was not drawn up into two lines";
+      });
 }
 BENCHMARK(BM_ReflowThirtyLineParagraph);
 
