@@ -208,6 +208,17 @@ TEST_F(EditorBlocks, StreamHighlightRunsToTheWindowEdgesAndIsClipped) {
   EXPECT_EQ(ScreenAttr(6, 80), 0x07);
 }
 
+TEST_F(EditorBlocks, ColumnHighlightIsClippedToTheWindow) {
+  Editor e({"0123456789"});
+  e.state.scrollCol = 5;  // the window shows the line from column 5
+  e.Print();
+  e.At(1, 7);
+  e.Keys(key::kLeft, 4);  // columns 3 to 7, of which 5 to 7 are shown
+  EXPECT_EQ(e.blocks.block(), (Block{1, 3, 1, 7}));
+  EXPECT_EQ(ScreenAttr(6, 1), 0x07);  // the frame column is not touched
+  EXPECT_EQ(e.Attrs(1, 5, 9), "HHH..");
+}
+
 TEST_F(EditorBlocks, HighlightOnText0x70Is0x07) {
   Editor e({"abcdef"});
   e.state.textAttr = 0x70;
