@@ -34,7 +34,7 @@ struct InputState {
   std::deque<Scripted> script;     // memory back-end: what is still to come
   KeyDecoder decoder;              // terminal back-end
   Clock::time_point lastByte{};
-  bool lastShift = false;
+  KeyEvent lastKey;  // the key last read or peeked: its Shift and paste marks
 };
 
 InputState in;
@@ -159,15 +159,15 @@ bool WaitInput(bool stopOnButton = false, int buttonsWere = 0) {
 KeyEvent TakeKey() {
   const KeyEvent k = in.keys.front();
   in.keys.pop_front();
-  in.lastShift = k.shift;
+  in.lastKey = k;
   return k;
 }
 
 // ReadKey's key: Escape when no key will ever come.
 KeyEvent ReadKeyEvent() {
   if (!WaitInput()) {
-    in.lastShift = false;
-    return KeyEvent{key::kEscape, false};
+    in.lastKey = KeyEvent{key::kEscape, false};
+    return in.lastKey;
   }
   return TakeKey();
 }
@@ -260,7 +260,7 @@ int KeyPeek() {
   KeepUp();
   PumpWaiting();
   if (in.keys.empty()) return 0;
-  in.lastShift = in.keys.front().shift;
+  in.lastKey = in.keys.front();
   return in.keys.front().code;
 }
 
@@ -294,7 +294,9 @@ int WaitKeyOrClick(int& row, int& col) {
   return ReadKeyEvent().code;
 }
 
-int ShiftPressed() { return in.lastShift ? -1 : 0; }
+int ShiftPressed() { return in.lastKey.shift ? -1 : 0; }
+
+int KeyPasted() { return in.lastKey.pasted ? -1 : 0; }
 
 // ---------------------------------------------------------------------------
 // Field editor
@@ -589,7 +591,7 @@ void QueueWaitCall(std::function<void()> call) {
 void ClearInput() {
   in.keys.clear();
   in.script.clear();
-  in.lastShift = false;
+  in.lastKey = KeyEvent{};
   in.decoder = KeyDecoder{};
 }
 

@@ -3,7 +3,8 @@
 //
 // Keys come from the terminal (through the decoder of keys.h) or, on the
 // memory back-end, from a scripted queue. Every key carries its own Shift
-// state; ShiftPressed reports that of the key last read or peeked.
+// state and whether it came from pasted text; ShiftPressed and KeyPasted
+// report those of the key last read or peeked.
 //
 // While waiting for a key the page is sent to the terminal and the clock is
 // advanced (about every 55 ms). On the memory back-end nothing ever waits:
@@ -34,6 +35,10 @@ int ReadKeyNoWait();
 int WaitKeyOrClick(int& row, int& col);
 // -1 when the key last read or peeked came with Shift held, else 0.
 int ShiftPressed();
+// -1 when the key last read or peeked is a character of text pasted through
+// the terminal (bracketed paste), else 0. A reader that must not take pasted
+// text as commands (the text editor) asks it as it asks ShiftPressed.
+int KeyPasted();
 
 // ---------------------------------------------------------------------------
 // Field editor rules

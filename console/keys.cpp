@@ -381,12 +381,12 @@ KeyDecoder::Step KeyDecoder::DecodePaste(std::size_t& used, InputEvent& event) {
     used = 1;
     if (c == '\n' && afterCr) return Step::kSkip;  // CR LF is one line end
     pasteAfterCr_ = c == '\r';
-    event.key = {13, false};
+    event.key = {13, false, true};
     return Step::kEvent;
   }
   if (c == '\t') {
     used = 1;
-    event.key = {9, false};
+    event.key = {9, false, true};
     return Step::kEvent;
   }
   // Other control bytes of pasted text would act as commands: dropped.
@@ -401,7 +401,7 @@ KeyDecoder::Step KeyDecoder::DecodePaste(std::size_t& used, InputEvent& event) {
   if (n < 0) return Step::kSkip;
   const int code = UnicodeToCp437(cp);
   if (code < 32) return Step::kSkip;
-  event.key = {code, false};
+  event.key = {code, false, true};
   return Step::kEvent;
 }
 

@@ -15,6 +15,8 @@
 // and ESC [ 4/8/F, rxvt's $ ^ @ forms, CSI u and ESC [ 27 ; m ; c ~ character
 // keys, ESC + key as Alt-key, UTF-8 characters, bracketed paste, SGR and X10
 // mouse reports. A sequence it does not know is swallowed whole, never typed.
+// Pasted text arrives as its characters, each marked pasted, with its line
+// ends as Enter and its tabs as Tab; its other control bytes are dropped.
 #pragma once
 
 #include <string>
@@ -26,6 +28,7 @@ namespace tal {
 struct KeyEvent {
   int code = 0;
   bool shift = false;
+  bool pasted = false;  // a character of text pasted through the terminal
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/mouse.h"
@@ -48,6 +49,21 @@ TEST_F(Input, KeyPeekLeavesTheKeyWaiting) {
   QueueKey(-80);
   EXPECT_EQ(KeyPeek(), 0);
   EXPECT_EQ(ReadKey(), -80);
+}
+
+// Keys of text pasted through the terminal say so, as Shift is said: for the
+// key last read or peeked. Typed keys around the paste do not.
+TEST_F(Input, KeyPastedMarksTheKeysOfPastedText) {
+  QueueInput("a\x1b[200~b\r\x1b[201~c");
+  const std::pair<int, int> expected[] = {{'a', 0}, {'b', -1}, {13, -1}, {'c', 0}};
+  for (const auto& [code, pasted] : expected) {
+    EXPECT_EQ(KeyPeek(), code);
+    EXPECT_EQ(KeyPasted(), pasted) << code << " peeked";
+    EXPECT_EQ(ReadKey(), code);
+    EXPECT_EQ(KeyPasted(), pasted) << code << " read";
+  }
+  EXPECT_EQ(ReadKey(), 27);  // the script has run out
+  EXPECT_EQ(KeyPasted(), 0);
 }
 
 // The call of a wait call runs when the program waits, not when it only

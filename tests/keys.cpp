@@ -232,15 +232,17 @@ TEST(KeyDecoder, EscapeWaitsForTheDelayAndSplitReadsJoin) {
   EXPECT_EQ(e.key, (KeyEvent{'q', false}));
 }
 
-// Pasted text arrives as typed characters: line ends as Enter (CR LF as
-// one), tabs kept, other control bytes and escape sequences inside dropped,
-// UTF-8 mapped; the end marker may arrive in pieces.
+// Pasted text arrives as typed characters marked pasted: line ends as Enter
+// (CR LF as one), tabs kept, other control bytes and escape sequences inside
+// dropped, UTF-8 mapped; the end marker may arrive in pieces. Keys after the
+// paste are typed keys again.
 TEST(KeyDecoder, BracketedPasteIsTypedText) {
+  const auto pasted = [](int code) { return KeyEvent{code, false, true}; };
   EXPECT_EQ(Keys("\x1b[200~ab\r\ncd\ne\tf\x03\x1b[Ag\xc3\xa9\x1b[201~z"),
-            (std::vector<KeyEvent>{{'a', false}, {'b', false}, {13, false}, {'c', false},
-                                   {'d', false}, {13, false}, {'e', false}, {9, false},
-                                   {'f', false}, {'[', false}, {'A', false}, {'g', false},
-                                   {130, false}, {'z', false}}));
+            (std::vector<KeyEvent>{pasted('a'), pasted('b'), pasted(13), pasted('c'),
+                                   pasted('d'), pasted(13), pasted('e'), pasted(9),
+                                   pasted('f'), pasted('['), pasted('A'), pasted('g'),
+                                   pasted(130), {'z', false}}));
 
   KeyDecoder d;
   InputEvent e;
