@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/page_frame.h"
 #include "console/dialogs.h"
 #include "console/screen.h"
 #include "console/terminal.h"
@@ -16,6 +17,7 @@
 namespace {
 
 using tal::Frame;
+using talbench::Send;
 
 // A busy page: every cell a different character, colours in runs of eight
 // cells (a window with bars and frames is less busy than this).
@@ -113,28 +115,6 @@ BENCHMARK(BM_Unchanged);
 // ---------------------------------------------------------------------------
 // The setup program's steps on its page, sent through the renderer as the
 // key wait sends them.
-
-// The page as UpdateScreen hands it to the renderer.
-Frame PageFrame() {
-  Frame f;
-  for (int r = 1; r <= tal::kScreenRows; ++r) {
-    for (int c = 1; c <= tal::kScreenCols; ++c) {
-      f.cells[static_cast<std::size_t>((r - 1) * tal::kScreenCols + c - 1)] = tal::ScreenCell(r, c);
-    }
-  }
-  f.cursorRow = tal::CursorRow();
-  f.cursorCol = tal::CursorColumn();
-  f.cursorVisible = tal::CursorVisible();
-  return f;
-}
-
-// Sends the page's changes since the last call; returns their size.
-std::size_t Send(tal::Renderer& r, std::string& out) {
-  out.clear();
-  r.Render(PageFrame(), out);
-  benchmark::DoNotOptimize(out.data());
-  return out.size();
-}
 
 // A setup-style background: a shaded page, a title band, a framed menu of
 // ten 22-cell items with a shadow, a status line.
