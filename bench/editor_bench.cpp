@@ -70,33 +70,28 @@ void Report(benchmark::State& state, std::size_t bytes, int keys) {
       static_cast<double>(bytes) / (static_cast<double>(state.iterations()) * keys));
 }
 
-void BM_CursorMove(benchmark::State& state) {
+// Two keys in turn, both counted.
+void Alternate(benchmark::State& state, int first, int second) {
   Editor e;
   std::size_t bytes = 0;
   for (auto _ : state) {
-    bytes += e.Key(key::kRight);
-    bytes += e.Key(key::kLeft);
+    bytes += e.Key(first);
+    bytes += e.Key(second);
   }
   Report(state, bytes, 2);
 }
+
+void BM_CursorMove(benchmark::State& state) { Alternate(state, key::kRight, key::kLeft); }
 BENCHMARK(BM_CursorMove);
 
-void BM_CursorLineMove(benchmark::State& state) {
-  Editor e;
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    bytes += e.Key(key::kDown);
-    bytes += e.Key(key::kUp);
-  }
-  Report(state, bytes, 2);
-}
+void BM_CursorLineMove(benchmark::State& state) { Alternate(state, key::kDown, key::kUp); }
 BENCHMARK(BM_CursorLineMove);
 
-// A character typed at the end of a line (Backspace takes it away again, not
-// counted).
-void BM_TypeAtLineEnd(benchmark::State& state) {
+// A character typed where `times` presses of `place` put the cursor
+// (Backspace takes it away again, not counted).
+void TypeAfter(benchmark::State& state, int place, int times) {
   Editor e;
-  e.Key(key::kEnd);
+  for (int i = 0; i < times; ++i) e.Key(place);
   std::size_t bytes = 0;
   for (auto _ : state) {
     bytes += e.Key('x');
@@ -104,20 +99,14 @@ void BM_TypeAtLineEnd(benchmark::State& state) {
   }
   Report(state, bytes, 1);
 }
+
+// At the end of a line.
+void BM_TypeAtLineEnd(benchmark::State& state) { TypeAfter(state, key::kEnd, 1); }
 BENCHMARK(BM_TypeAtLineEnd);
 
-// A character typed at column 10 of a line of about 60 characters: insert
-// mode moves the rest of the line one cell right.
-void BM_TypeInsideLine(benchmark::State& state) {
-  Editor e;
-  for (int i = 1; i < 10; ++i) e.Key(key::kRight);
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    bytes += e.Key('x');
-    e.Key(key::kBackspace);
-  }
-  Report(state, bytes, 1);
-}
+// At column 10 of a line of about 60 characters: insert mode moves the rest
+// of the line one cell right.
+void BM_TypeInsideLine(benchmark::State& state) { TypeAfter(state, key::kRight, 9); }
 BENCHMARK(BM_TypeInsideLine);
 
 // The window scrolls by one line: Down on its last row and Up on its first
@@ -137,15 +126,7 @@ void BM_ScrollOneLine(benchmark::State& state) {
 BENCHMARK(BM_ScrollOneLine);
 
 // For comparison: a page down and back up, each a full redraw of the window.
-void BM_PageRedraw(benchmark::State& state) {
-  Editor e;
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    bytes += e.Key(key::kPgDn);
-    bytes += e.Key(key::kPgUp);
-  }
-  Report(state, bytes, 2);
-}
+void BM_PageRedraw(benchmark::State& state) { Alternate(state, key::kPgDn, key::kPgUp); }
 BENCHMARK(BM_PageRedraw);
 
 }  // namespace

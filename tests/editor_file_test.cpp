@@ -128,11 +128,34 @@ TEST_F(EditFileTest, ANewFileTypedAndSavedWithCrLfLines) {
   EXPECT_EQ(ScreenRowText(10), std::string(80, ' '));
 }
 
-TEST_F(EditFileTest, SavesUpToTheLastNonEmptyLine) {
-  testkit::WriteFile(Name(), "one\r\n\r\nthree  \r\n\r\n\r\n");
-  LeaveWith("y");
-  Edit(Name());
-  EXPECT_EQ(testkit::ReadFile(Name()), "one\r\n\r\nthree  \r\n");
+// What each answer leaves on disk. kNone: the file does not exist.
+TEST_F(EditFileTest, TheSaveRules) {
+  const std::string kNone = "<none>";
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string keys;
+    std::string answer;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"Y writes up to the last non-empty line, trailing blanks kept",
+       "one\r\n\r\nthree  \r\n\r\n\r\n", "", "y", "one\r\n\r\nthree  \r\n"},
+      {"Y on a new name writes it", kNone, "new", "y", "new\r\n"},
+      {"Y with every line deleted deletes the file", "one\r\ntwo\r\nthree\r\n",
+       "\x19\x19\x19", "y", kNone},
+      {"N on the empty file the picker made removes it", "", "typed", "n", kNone},
+      {"N on a new name leaves nothing behind", kNone, "typed", "n", kNone},
+      {"N on a file with text leaves it as it was", "kept\r\n", "changed", "n", "kept\r\n"},
+  };
+  for (const auto& c : cases) {
+    FileDelete(Name());
+    if (c.before != kNone) testkit::WriteFile(Name(), c.before);
+    QueueInput(c.keys);
+    LeaveWith(c.answer);
+    Edit(Name());
+    EXPECT_EQ(testkit::Exists(Name()) ? testkit::ReadFile(Name()) : kNone, c.after) << c.name;
+  }
 }
 
 TEST_F(EditFileTest, TheAnswerIsAskedAgainUntilYesOrNo) {
@@ -146,36 +169,6 @@ TEST_F(EditFileTest, TheAnswerIsAskedAgainUntilYesOrNo) {
   Edit(Name());
   EXPECT_EQ(testkit::ReadFile(Name()), "one\r\n");
   EXPECT_FALSE(InputPending());
-}
-
-TEST_F(EditFileTest, NoLeavesNothingBehindForANewFile) {
-  // The picker creates an empty file for a new name: "N" removes it again.
-  testkit::WriteFile(Name(), "");
-  QueueInput("typed");
-  LeaveWith("n");
-  Edit(Name());
-  EXPECT_FALSE(testkit::Exists(Name()));
-
-  // A name that does not exist at all stays so.
-  QueueInput("typed");
-  LeaveWith("n");
-  Edit(Name("NEW.CMT"));
-  EXPECT_FALSE(testkit::Exists(Name("NEW.CMT")));
-
-  // A file with text is left as it was.
-  testkit::WriteFile(Name(), "kept\r\n");
-  QueueInput("changed");
-  LeaveWith("n");
-  Edit(Name());
-  EXPECT_EQ(testkit::ReadFile(Name()), "kept\r\n");
-}
-
-TEST_F(EditFileTest, YesWithEveryLineDeletedDeletesTheFile) {
-  testkit::WriteFile(Name(), "one\r\ntwo\r\nthree\r\n");
-  QueueInput("\x19\x19\x19");
-  LeaveWith("y");
-  Edit(Name());
-  EXPECT_FALSE(testkit::Exists(Name()));
 }
 
 TEST_F(EditFileTest, AnUnreadableFileIsReportedAndKept) {

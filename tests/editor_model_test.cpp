@@ -306,9 +306,10 @@ TEST(EditorEnter, NeverPushesALineOffTheEnd) {
   EXPECT_EQ(full.state.cursorLine, 30);
 }
 
-TEST(EditorTab, StopsEveryFourColumns) {
+TEST(EditorTab, StopsEveryFourColumnsForwardAndBack) {
   struct Case {
     const char* name;
+    int key;
     std::string line;
     int col;
     int insertMode;
@@ -316,24 +317,24 @@ TEST(EditorTab, StopsEveryFourColumns) {
     int stop;
   };
   const Case cases[] = {
-      {"insert at column 1", "abc", 1, -1, "    abc", 5},
-      {"insert at column 6", "abcdefgh", 6, -1, "abcde   fgh", 9},
-      {"overwrite only moves", "abc", 1, 1, "abc", 5},
-      {"after the end only moves", "ab", 5, -1, "ab", 9},
+      {"Tab, insert at column 1", key::kTab, "abc", 1, -1, "    abc", 5},
+      {"Tab, insert at column 6", key::kTab, "abcdefgh", 6, -1, "abcde   fgh", 9},
+      {"Tab, overwrite only moves", key::kTab, "abc", 1, 1, "abc", 5},
+      {"Tab after the end only moves", key::kTab, "ab", 5, -1, "ab", 9},
+      {"Tab beyond the margin: no stop", key::kTab, Word(252), 250, -1, Word(252), 250},
+      {"Shift-Tab, insert removes up to the stop", key::kShiftTab, "    abc", 5, -1, "abc", 1},
+      {"Shift-Tab between stops", key::kShiftTab, "abcdefgh", 7, -1, "abcdgh", 5},
+      {"Shift-Tab at column 1 stays", key::kShiftTab, "abc", 1, -1, "abc", 1},
+      {"Shift-Tab, overwrite only moves", key::kShiftTab, "    abc", 5, 1, "    abc", 1},
   };
   for (const auto& c : cases) {
     Editor e({c.line});
     e.state.insertMode = c.insertMode;
     e.At(1, c.col);
-    e.Press(key::kTab);
+    e.Press(c.key);
     EXPECT_EQ(e.Line(1), c.after) << c.name;
     EXPECT_EQ(e.state.cursorCol, c.stop) << c.name;
   }
-  // Beyond the margin there is no stop.
-  Editor margin({Word(252)});
-  margin.At(1, 250);
-  margin.Press(key::kTab);
-  EXPECT_EQ(margin.state.cursorCol, 250);
   // A stop right of the window moves the window on by a tab width.
   Editor edge({""});
   edge.At(1, 77);
@@ -341,31 +342,6 @@ TEST(EditorTab, StopsEveryFourColumns) {
   EXPECT_EQ(edge.state.cursorCol, 81);
   EXPECT_EQ(edge.state.scrollCol, 5);
   EXPECT_TRUE(edge.Redraw());
-}
-
-TEST(EditorTab, ShiftTabGoesBackToTheStopBefore) {
-  struct Case {
-    const char* name;
-    std::string line;
-    int col;
-    int insertMode;
-    std::string after;
-    int stop;
-  };
-  const Case cases[] = {
-      {"insert removes up to the stop", "    abc", 5, -1, "abc", 1},
-      {"between stops", "abcdefgh", 7, -1, "abcdgh", 5},
-      {"column 1 stays", "abc", 1, -1, "abc", 1},
-      {"overwrite only moves", "    abc", 5, 1, "    abc", 1},
-  };
-  for (const auto& c : cases) {
-    Editor e({c.line});
-    e.state.insertMode = c.insertMode;
-    e.At(1, c.col);
-    e.Press(key::kShiftTab);
-    EXPECT_EQ(e.Line(1), c.after) << c.name;
-    EXPECT_EQ(e.state.cursorCol, c.stop) << c.name;
-  }
 }
 
 TEST(EditorLines, CtrlYDeletesAndCtrlNInsertsAtTheCursor) {
