@@ -25,9 +25,9 @@ bool IsDelimiter(const std::string& line, int col) {
 }  // namespace
 
 int FreeStringStorage(const Lines& lines) {
-  long used = 0;
-  for (std::size_t n = 1; n < lines.size(); ++n) used += static_cast<long>(lines[n].size());
-  return static_cast<int>(std::max<long>(kStringSpace - used, -kStringSpace));
+  std::size_t used = 0;
+  for (std::size_t n = 1; n < lines.size(); ++n) used += lines[n].size();
+  return kStringSpace - static_cast<int>(std::min<std::size_t>(used, 2 * kStringSpace));
 }
 
 EditModel::EditModel(Lines& lines, EditState& state)

@@ -34,7 +34,8 @@ void TextWindow::EditText(int& key, int& mode) {
   switch (mode) {
     case 0:
       for (;;) {
-        if (key == key::kEscape) {
+        // Escape closes, unless Ctrl-P has just made it a character to type.
+        if (key == key::kEscape && model_.threshold() > key::kEscape) {
           Close();
           return;
         }

@@ -140,6 +140,19 @@ TEST_F(TextWindowTest, InsTogglesTheCursorShape) {
   EXPECT_TRUE(CursorVisible());
 }
 
+TEST_F(TextWindowTest, ModeZeroActsUntilEscapeAndCloses) {
+  const std::string first = lines_[1];
+  QueueInput("ab");
+  QueueKey(16);  // Ctrl-P: the Escape after it is typed
+  QueueKey(key::kEscape);
+  QueueKey(key::kEscape);
+  int key = 'x', mode = 0;
+  window_.EditText(key, mode);
+  EXPECT_EQ(mode, 0);
+  EXPECT_EQ(lines_[1], "xab\x1b" + first);
+  EXPECT_EQ(Text(6, 1, 80), std::string(80, ' '));  // closed: the page is back
+}
+
 TEST_F(TextWindowTest, CloseBringsThePageBack) {
   const std::string status = Text(25, 1, 80);
   Press('x');
