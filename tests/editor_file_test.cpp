@@ -107,8 +107,18 @@ TEST_F(EditFileTest, ANewFileTypedAndSavedWithCrLfLines) {
     attrs = {ScreenAttr(25, 1), ScreenAttr(6, 2), ScreenAttr(5, 1), ScreenAttr(5, 2),
              ScreenAttr(24, 2), ScreenAttr(24, 6)};
   });
-  LeaveWith("y");
+  QueueKey(key::kEscape);
+  std::string question;
+  std::vector<int> hotKey;
+  QueueWaitCall([&question, &hotKey] {
+    question = ScreenRowText(11).substr(30, 18);
+    hotKey = {ScreenAttr(11, 38), ScreenAttr(11, 39), ScreenAttr(11, 41), ScreenAttr(11, 31)};
+  });
+  QueueInput("y");
   Edit(Name());
+  // The question on red, "(Y)es" and "(N)o" as hot keys.
+  EXPECT_EQ(question, "Save ? (Y)es (N)o ");
+  EXPECT_EQ(hotKey, (std::vector<int>{0x47, 0x4B, 0x4E, 0x4F}));
   EXPECT_EQ(testkit::ReadFile(Name()), "Hello\r\nWorld\r\n");
 
   ASSERT_EQ(page.size(), 25U);
