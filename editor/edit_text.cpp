@@ -242,6 +242,8 @@ void TextWindow::FilterKey(int& key) {
   // The block layer: Shift with a cursor key starts or extends the marking,
   // Shift-Ins pastes, and while a block is marked Ctrl-Ins, Del, Shift-Del
   // and Ctrl-Y act on it; a swallowed key comes back as -1 (ignored here).
+  // Ending the marking requests a full redraw (EditCore::fullRedraw), which
+  // takes the highlight off the window at the next pass.
   (void)key;
 }
 
