@@ -72,7 +72,10 @@ bool EditModel::Act(int key, const std::function<bool(int)>& takeNext) {
     case key::kHome: Home(); return true;
     case key::kEnd: End(); return true;
     case key::kCtrlHome: state_.cursorLine = state_.scrollLine; return true;
-    case key::kCtrlEnd: state_.cursorLine = state_.scrollLine + state_.rows - 1; return true;
+    case key::kCtrlEnd:
+      // A text shorter than the window ends above its bottom row.
+      state_.cursorLine = std::min(state_.scrollLine + state_.rows - 1, maxLines());
+      return true;
     case key::kPgUp: PageUp(); return true;
     case key::kPgDn: PageDown(); return true;
     case key::kCtrlPgUp: FirstPage(); return true;

@@ -528,6 +528,15 @@ TEST(EditorMoves, PagesWithThirtyLines) {
   e.Press(key::kCtrlHome);
   EXPECT_EQ(e.state.cursorLine, 1);
 
+  // A text of fewer lines than the window has rows.
+  Editor shortText;
+  shortText.lines.resize(11);
+  shortText.Press(key::kCtrlEnd);
+  EXPECT_EQ(shortText.state.cursorLine, 10);
+  shortText.Press(key::kPgDn);
+  EXPECT_EQ(shortText.state.scrollLine, 1);
+  EXPECT_EQ(shortText.state.cursorLine, 10);
+
   Editor empty;
   empty.Press(key::kCtrlPgDn);
   EXPECT_EQ(empty.state.cursorLine, 1);
