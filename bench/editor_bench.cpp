@@ -13,6 +13,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/terminal.h"
+#include "editor/edit_file.h"
 #include "editor/edit_state.h"
 #include "editor/edit_text.h"
 
@@ -45,12 +46,7 @@ struct Editor {
       for (int w = 0; line.size() < 60; ++w) line += std::string(kWords[(n * 7 + w * 3) % 15]) + " ";
       line.pop_back();
     }
-    state.rows = 18;
-    state.width = 78;
-    state.wrapColumn = 250;
-    state.tabWidth = 4;
-    state.textAttr = 0x17;
-    state.framed = -1;
+    state = tal::editor::FileEditState(true);
     tal::MoveCursor(5, 1);
     int k = 0, mode = 1;
     window.EditText(k, mode);

@@ -41,13 +41,7 @@ int AskSave(MsgWindowStack& windows, DialogKeyReader& reader) {
 
 }  // namespace
 
-void EditFile(const std::string& fileName, int maxLines, int statusRow, bool colour,
-              const std::string& statusText) {
-  maxLines = std::max(1, maxLines);
-  Lines lines(static_cast<std::size_t>(maxLines) + 1);
-  const LoadedFile loaded = LoadTextFile(fileName, lines);
-
-  PrintAt(statusText, statusRow, 1, kStatusAttr);
+EditState FileEditState(bool colour) {
   EditState state;
   state.rows = 18;
   state.width = 78;
@@ -55,6 +49,17 @@ void EditFile(const std::string& fileName, int maxLines, int statusRow, bool col
   state.tabWidth = 4;
   state.textAttr = colour ? kColourTextAttr : kMonoTextAttr;
   state.framed = -1;
+  return state;
+}
+
+void EditFile(const std::string& fileName, int maxLines, int statusRow, bool colour,
+              const std::string& statusText) {
+  maxLines = std::max(1, maxLines);
+  Lines lines(static_cast<std::size_t>(maxLines) + 1);
+  const LoadedFile loaded = LoadTextFile(fileName, lines);
+
+  PrintAt(statusText, statusRow, 1, kStatusAttr);
+  EditState state = FileEditState(colour);
   MoveCursor(kWindowRow, kWindowCol);
 
   // The editor's own windows: at most one is open at a time.

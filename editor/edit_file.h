@@ -22,7 +22,15 @@
 // reason); the text is then lost, the file as the failure left it.
 #include <string>
 
+#include "editor/edit_state.h"
+
 namespace tal::editor {
+
+// The editing record EditFile starts the core with: a framed window of 18
+// rows and 78 columns, the margin at 250, tab stops every 4 columns, the
+// text in 0x17 with the colour set or 0x07 with the monochrome one, every
+// other field 0.
+EditState FileEditState(bool colour);
 
 // fileName: the full name of the file, which need not exist; maxLines: the
 // number of lines the text may have (at least 1); statusRow: the screen row

@@ -12,6 +12,7 @@
 #include "console/input.h"
 #include "console/keys.h"
 #include "console/screen.h"
+#include "editor/edit_file.h"
 #include "editor/edit_text.h"
 #include "editor/frame.h"
 #include "tests/console_fixture.h"
@@ -32,12 +33,7 @@ class TextWindowTest : public ConsoleTest {
       const int length = (n * 37) % 251;
       for (int c = 1; c <= length; ++c) line += static_cast<char>('!' + (n * 3 + c) % 90);
     }
-    state_.rows = 18;
-    state_.width = 78;
-    state_.wrapColumn = 250;
-    state_.tabWidth = 4;
-    state_.textAttr = 0x17;
-    state_.framed = -1;
+    state_ = FileEditState(true);
     MoveCursor(5, 1);
     int key = 0, mode = 1;
     window_.EditText(key, mode);
