@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "bench/page_send.h"
+#include "bench/page_frame.h"
 #include "console/screen.h"
 #include "console/terminal.h"
 #include "editor/blocks.h"
@@ -27,7 +27,7 @@ constexpr int kMaxLines = 30;
 
 std::size_t Send(tal::Renderer& r) {
   std::string out;
-  return talbench::SendPage(r, out);
+  return talbench::Send(r, out);
 }
 
 // The editor as TALSETUP runs it: 18 rows of 78 columns from row 6, column 2,

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/page_send.h"
+#include "bench/page_frame.h"
 #include "console/dialogs.h"
 #include "console/screen.h"
 #include "console/terminal.h"
@@ -17,6 +17,7 @@
 namespace {
 
 using tal::Frame;
+using talbench::Send;
 
 // A busy page: every cell a different character, colours in runs of eight
 // cells (a window with bars and frames is less busy than this).
@@ -114,9 +115,6 @@ BENCHMARK(BM_Unchanged);
 // ---------------------------------------------------------------------------
 // The setup program's steps on its page, sent through the renderer as the
 // key wait sends them.
-
-// Sends the page's changes since the last call; returns their size.
-std::size_t Send(tal::Renderer& r, std::string& out) { return talbench::SendPage(r, out); }
 
 // A setup-style background: a shaded page, a title band, a framed menu of
 // ten 22-cell items with a shadow, a status line.

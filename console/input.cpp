@@ -271,6 +271,11 @@ int ReadKeyNoWait() {
   return TakeKey().code;
 }
 
+bool WaitForInput() {
+  PumpWaiting();
+  return WaitInput(true, ButtonsNow());
+}
+
 int WaitKeyOrClick(int& row, int& col) {
   PumpWaiting();
   while (!in.keys.empty()) {

@@ -29,6 +29,11 @@ int ReadKey();
 int KeyPeek();
 // Takes a waiting key, 0 when none is waiting.
 int ReadKeyNoWait();
+// Waits, taking nothing, until a key is waiting or the mouse buttons change
+// (the screen and the clock kept up meanwhile), for a loop that peeks at keys
+// and watches the mouse. False when no input will ever come (the memory
+// back-end's script has run out): the loop should end then.
+bool WaitForInput();
 // Discards every key already waiting, then waits for a key or, when the
 // mouse is active, a press of exactly one button: 1000 left, 1001 right,
 // 1002 middle, with the pressed cell in row and col (left unchanged for a key).

@@ -37,6 +37,7 @@ struct ScreenState {
   int ttyAttr = kDefaultAttr;
   ClockState clock;
   int monitor = 0;  // 0 until DetectMonitor has decided
+  int bells = 0;
 
   ScreenState() { cells.fill(MakeCell(' ', kDefaultAttr)); }
 };
@@ -318,6 +319,7 @@ void ResetScreen() {
   g.shapeStart = g.shapeEnd = -1;
   g.ttyAttr = kDefaultAttr;
   g.clock = ClockState{};
+  g.bells = 0;
 }
 
 Cell ScreenCell(int row, int col) { return Get(row, col); }
@@ -540,6 +542,16 @@ void ServiceClock() {
 }
 
 bool ClockRunning() { return g.clock.running; }
+
+// ---------------------------------------------------------------------------
+// Bell
+
+void SoundBell() {
+  ++g.bells;
+  if (g_terminal && terminal::IsOpen()) terminal::Write("\a");
+}
+
+int BellCount() { return g.bells; }
 
 // ---------------------------------------------------------------------------
 // Cursor and attributes

@@ -230,6 +230,11 @@ bool ClockRunning();
 
 void GetCursorShape(int& startLine, int& endLine);
 
+// Sounds the terminal's bell (BEL) at once; the memory back-end counts it.
+void SoundBell();
+// Bells sounded since the last ResetScreen.
+int BellCount();
+
 // fg = (attr & 15) + 16 when bit 7 is set, else attr & 15; bg = (attr >> 4) & 7.
 // Returns bg.
 int SplitAttr(int attr, int& fg, int& bg);

@@ -82,6 +82,28 @@ TEST_F(Input, WaitCallRunsOnceTheProgramWaits) {
   EXPECT_EQ(seen.size(), 1u);
 }
 
+// WaitForInput waits past a pause for a key or a button change and takes
+// nothing; with the script spent it says no input will come.
+TEST_F(Input, WaitForInputTakesNothing) {
+  QueuePause();
+  QueueKey('k');
+  EXPECT_EQ(KeyPeek(), 0);
+  EXPECT_TRUE(WaitForInput());
+  EXPECT_EQ(ReadKeyNoWait(), 'k');
+
+  int present = 0;
+  MouseInit(present);
+  QueuePause();
+  QueueMouse(3, 4, 1);
+  EXPECT_TRUE(WaitForInput());
+  EXPECT_EQ(KeyPeek(), 0);
+  int col = 0, row = 0, buttons = 0;
+  MouseState(col, row, buttons);
+  EXPECT_EQ(buttons, 1);
+
+  EXPECT_FALSE(WaitForInput());
+}
+
 TEST_F(Input, WaitKeyOrClickIgnoresKeysTypedBefore) {
   QueueKey('a');
   QueueKey('b');

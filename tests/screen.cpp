@@ -304,6 +304,15 @@ TEST_F(Screen, ClockCountsItsOwnSecondsAndRollsOver) {
   ShowClock(0, 0, 0, 0);
 }
 
+TEST_F(Screen, BellsAreCountedUntilReset) {
+  EXPECT_EQ(BellCount(), 0);
+  SoundBell();
+  SoundBell();
+  EXPECT_EQ(BellCount(), 2);
+  ResetScreen();
+  EXPECT_EQ(BellCount(), 0);
+}
+
 TEST_F(Screen, TeletypePath) {
   SetTextColor(14, 1);
   ClearScreen();

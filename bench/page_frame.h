@@ -1,5 +1,5 @@
-// The page sent to a terminal as the key wait sends it, for the benchmarks
-// that count the bytes a screen step costs.
+// The cell page sent through the terminal renderer exactly as the key wait
+// sends it, for the benchmarks that count the bytes a step costs.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -23,11 +23,14 @@ inline tal::Frame PageFrame() {
   f.cursorRow = tal::CursorRow();
   f.cursorCol = tal::CursorColumn();
   f.cursorVisible = tal::CursorVisible();
+  int start = 0, end = 0;
+  tal::GetCursorShape(start, end);
+  f.cursorTall = end - start >= 4;
   return f;
 }
 
 // Sends the page's changes since the last call; returns their size.
-inline std::size_t SendPage(tal::Renderer& r, std::string& out) {
+inline std::size_t Send(tal::Renderer& r, std::string& out) {
   out.clear();
   r.Render(PageFrame(), out);
   benchmark::DoNotOptimize(out.data());

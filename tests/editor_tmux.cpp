@@ -1,0 +1,111 @@
+// The text editor in a real terminal (tmux): the frame, the ruler, the
+// indicators and the status line as the terminal shows them, typing with a
+// control code shown as its glyph, the help window over the running clock,
+// and the saved file's bytes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/testkit/testkit.h"
+#include "tests/tmuxkit/tmux.h"
+
+namespace tal {
+namespace {
+
+using tmuxkit::Terminal;
+
+class EditorInTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmuxkit::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  }
+
+  std::vector<std::string> Probe(const std::string& file) {
+    return {testkit::BuiltProgram("editor_probe"), file};
+  }
+
+  testkit::TempDir dir_;
+};
+
+TEST_F(EditorInTmux, FrameTypingHelpAndSave) {
+  const std::string file = dir_ / "NOTICE.HDR";
+  ASSERT_TRUE(testkit::WriteFile(file, "first line\r\nsecond\r\n"));
+  Terminal t(Probe(file));
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(t.WaitForText("<< NOTICE.HDR >>"));
+  ASSERT_TRUE(t.WaitForStable());
+  tmuxkit::Grab g = t.Capture();
+  // Status line, frame, ruler, numbers, tracks.
+  EXPECT_EQ(g.Text(25, 1, 24), " F1 - Help    ESC - Exit");
+  EXPECT_EQ(g.Attr(25, 1), 0x4E);
+  EXPECT_EQ(g.Char(5, 1), 4);
+  EXPECT_EQ(g.Attr(5, 1), 0x1F);
+  EXPECT_EQ(g.Char(5, 2), 16);
+  EXPECT_EQ(g.Char(5, 6), 197);
+  EXPECT_EQ(g.Char(5, 11), '1');
+  EXPECT_EQ(g.Attr(5, 11), 0x70);
+  EXPECT_EQ(g.Char(5, 80), 18);
+  EXPECT_EQ(g.Char(6, 1), 179);
+  EXPECT_EQ(g.Char(6, 80), 30);
+  EXPECT_EQ(g.Char(7, 80), 8);
+  EXPECT_EQ(g.Char(23, 80), 31);
+  EXPECT_EQ(g.Text(24, 1, 10), std::string("\xc0   1:  1\x11"));
+  EXPECT_EQ(g.Attr(24, 2), 0x3F);
+  EXPECT_EQ(g.Attr(24, 6), 0x30);
+  EXPECT_EQ(g.Char(24, 11), 8);
+  EXPECT_EQ(g.Text(6, 2, 12), "first line  ");
+  EXPECT_EQ(g.Attr(6, 2), 0x17);
+  EXPECT_EQ(g.Text(7, 2, 7), "second ");
+  EXPECT_EQ(t.CursorRow(), 6);
+  EXPECT_EQ(t.CursorCol(), 2);
+
+  // Typing: insert mode, a control code typed with Ctrl-P shown as its glyph.
+  t.SendText("Hi");
+  t.SendKeys({"C-p", "C-a", "Space"});
+  ASSERT_TRUE(t.WaitForText("   1:  5"));
+  ASSERT_TRUE(t.WaitForStable());
+  g = t.Capture();
+  EXPECT_EQ(g.Text(6, 2, 15), std::string("Hi\x01 first line "));
+  EXPECT_EQ(t.CursorCol(), 6);
+
+  // The help window over the clock; Down shows the block page; Escape
+  // closes it and the clock runs on.
+  t.SendKeys({"F1"});
+  ASSERT_TRUE(t.WaitForText("Press Escape to exit help"));
+  ASSERT_TRUE(t.WaitForStable());
+  g = t.Capture();
+  EXPECT_EQ(g.Text(3, 22, 20), std::string("\xba Home/End        - "));
+  EXPECT_EQ(g.Attr(3, 22), 0x70);
+  EXPECT_EQ(g.Attr(12, 40), 0x08);
+  EXPECT_FALSE(t.WaitForChange(2, 68, 11, 1500));  // the clock is stopped
+  t.SendKeys({"Down"});
+  ASSERT_TRUE(t.WaitForText("Use the Shift-Cursor keys"));
+  t.SendKeys({"Escape"});
+  ASSERT_TRUE(t.WaitForText("   1:  5"));
+  ASSERT_TRUE(t.WaitForStable());
+  g = t.Capture();
+  EXPECT_EQ(g.Text(6, 2, 15), std::string("Hi\x01 first line "));
+  EXPECT_TRUE(t.WaitForChange(2, 68, 11, 3000));  // running again
+
+  // Down twice and End: the indicators follow.
+  t.SendKeys({"Down", "End"});
+  ASSERT_TRUE(t.WaitForText("   2:  7"));
+  t.SendText("!");
+  ASSERT_TRUE(t.WaitForText("   2:  8"));
+
+  t.SendKeys({"Escape"});
+  ASSERT_TRUE(t.WaitForText("Save ? (Y)es (N)o"));
+  t.SendText("y");
+  ASSERT_TRUE(t.WaitForText("EDITED"));
+  EXPECT_EQ(testkit::ReadFile(file), std::string("Hi\x01 first line\r\nsecond!\r\n"));
+  ASSERT_TRUE(t.WaitForStable());
+  g = t.Capture();
+  EXPECT_EQ(g.Char(25, 1), 176);
+  EXPECT_EQ(g.Attr(25, 1), 0x13);
+  t.SendKeys({"Enter"});
+  EXPECT_TRUE(t.WaitForExit());
+}
+
+}  // namespace
+}  // namespace tal
