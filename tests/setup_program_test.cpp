@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,20 @@ class SetupProgram : public testing::Test {
     const bool seen = t.WaitForText(text);
     if (!seen) ADD_FAILURE() << "not on screen: " << text << "\n" << t.Tmux({"capture-pane", "-p"});
     return seen;
+  }
+  // Starts the program in dir without a configuration and answers first-time
+  // setup with the Wildcat directory: the configuration form is up when
+  // formShown is true.
+  std::unique_ptr<tmuxkit::Terminal> FirstRunToTheForm(bool& formShown) {
+    tmuxkit::StartOptions options;
+    options.cwd = dir.path();
+    auto t = std::make_unique<tmuxkit::Terminal>(Command(), options);
+    formShown = t->ok() && Wait(*t, "PLEASE ENTER YOUR WILDCAT DIRECTORY");
+    if (!formShown) return t;
+    t->SendText(wc());
+    t->SendKeys({"Enter"});
+    formShown = Wait(*t, "COMBINE TALLIVOS & WC LOG: DISABLE");
+    return t;
   }
 
   testkit::TempDir dir;
@@ -227,14 +242,10 @@ TEST_F(SetupProgram, MonochromeByArgumentAndByNoColor) {
 TEST_F(SetupProgram, FirstRunConfiguresTheBoardForTheMonitor) {
   if (!tmuxkit::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   {
-    tmuxkit::StartOptions options;
-    options.cwd = dir.path();
-    tmuxkit::Terminal t(Command(), options);
-    ASSERT_TRUE(t.ok());
-    ASSERT_TRUE(Wait(t, "PLEASE ENTER YOUR WILDCAT DIRECTORY"));
-    t.SendText(wc());
-    t.SendKeys({"Enter"});
-    ASSERT_TRUE(Wait(t, "COMBINE TALLIVOS & WC LOG: DISABLE"));
+    bool formShown = false;
+    const auto terminal = FirstRunToTheForm(formShown);
+    ASSERT_TRUE(formShown);
+    tmuxkit::Terminal& t = *terminal;
     // Field 5: combine the logs.
     t.SendKeys({"Down", "Down", "Down", "Down", "Enter"});
     ASSERT_TRUE(Wait(t, "combine Activity and Tallivos Log"));
@@ -289,14 +300,10 @@ TEST_F(SetupProgram, LookUpUtilityThatCannotStartIsNamedAfterTheScreen) {
   const std::string utility = wc() + "KEMBRIX3.EXE";
   ASSERT_TRUE(testkit::WriteFile(utility, std::string("MZ") + std::string(510, '\0')));
   ASSERT_EQ(0, ::chmod(utility.c_str(), 0755));
-  tmuxkit::StartOptions options;
-  options.cwd = dir.path();
-  tmuxkit::Terminal t(Command(), options);
-  ASSERT_TRUE(t.ok());
-  ASSERT_TRUE(Wait(t, "PLEASE ENTER YOUR WILDCAT DIRECTORY"));
-  t.SendText(wc());
-  t.SendKeys({"Enter"});
-  ASSERT_TRUE(Wait(t, "COMBINE TALLIVOS & WC LOG"));
+  bool formShown = false;
+  const auto terminal = FirstRunToTheForm(formShown);
+  ASSERT_TRUE(formShown);
+  tmuxkit::Terminal& t = *terminal;
   t.SendKeys({"Escape"});
   ASSERT_TRUE(Wait(t, "Error running KEMBRIX3.EXE"));
   t.SendKeys({"Enter"});
