@@ -1,8 +1,10 @@
 #include "bbs/kembrix.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "dos/files.h"
+#include "dos/system.h"
 
 namespace tal {
 namespace {
@@ -20,7 +22,56 @@ std::string Trimmed(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
+// The cause lines of this run's failed utility starts, oldest first.
+std::vector<std::string>& PendingStartNotes() {
+  static std::vector<std::string> notes;
+  return notes;
+}
+
 }  // namespace
+
+std::string UtilityStartNote(std::string_view programName, std::string_view utility,
+                             std::string_view path, std::string_view reason) {
+  std::string note(programName);
+  note += ": ";
+  note += utility;
+  note += " could not be started: ";
+  note += path;
+  note += ": ";
+  note += reason;
+  note += " (see ";
+  note += kUtilityGuideSection;
+  note += ")";
+  return note;
+}
+
+int RunUtility(const std::string& wildcatDir, const char* utility,
+               const std::vector<std::string>& args) {
+  const std::string path = wildcatDir + utility;
+  const int result = RunProgram(path, args);
+  const std::string reason = StartFailureReason();
+  if (!reason.empty()) {
+    const std::string exe = ExeName();
+    const std::string note =
+        UtilityStartNote(exe.substr(exe.rfind('/') + 1), utility, path, reason);
+    std::vector<std::string>& notes = PendingStartNotes();
+    if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+  }
+  return result;
+}
+
+void WriteUtilityStartNotes(std::FILE* stream) {
+  for (const std::string& note : PendingStartNotes()) std::fprintf(stream, "%s\n", note.c_str());
+  std::fflush(stream);
+  PendingStartNotes().clear();
+}
+
+void WriteUtilityStartNotesAtExit() {
+  // The list is made before the handler is registered, so that it is
+  // destroyed only after the handler has run.
+  PendingStartNotes();
+  std::atexit([] { WriteUtilityStartNotes(stderr); });
+}
 
 std::string LookupFailureText(int exitCode, std::string_view userName) {
   switch (exitCode) {

@@ -19,8 +19,10 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tal {
 
@@ -41,6 +43,36 @@ inline constexpr const char* kUserFile = "KEMBRIX3.TXT";
 inline constexpr const char* kMessageFile = "KEMBRIX2.TXT";
 inline constexpr const char* kUserUtility = "KEMBRIX3.EXE";
 inline constexpr const char* kMessageUtility = "KEMBRIX2.EXE";
+
+// Where the sysop's guide explains how the board's DOS utilities are made to
+// run on Linux; named by every cause line below.
+inline constexpr const char* kUtilityGuideSection =
+    "docs/sysop-guide.md, \"The board's DOS utilities\"";
+
+// Starts utility (kUserUtility or kMessageUtility) from wildcatDir directly
+// with args and returns as RunProgram does. The caller judges the result as
+// before; a start that fails also leaves a cause line (UtilityStartNote)
+// for WriteUtilityStartNotes, since the exit code alone cannot tell a
+// utility that said "no such user" from one that never ran.
+int RunUtility(const std::string& wildcatDir, const char* utility,
+               const std::vector<std::string>& args);
+
+// The cause line of a failed start: program name, the utility's path, the
+// system's reason and the guide's section, e.g.
+//   TALLIVOS: KEMBRIX3.EXE could not be started: /bbs/KEMBRIX3.EXE: Exec
+//   format error (see docs/sysop-guide.md, "The board's DOS utilities")
+// on one line.
+std::string UtilityStartNote(std::string_view programName, std::string_view utility,
+                             std::string_view path, std::string_view reason);
+
+// Writes the cause lines of this run's failed starts to stream, one a line,
+// each once, and forgets them. The programs call it after their screen is
+// given back, so the lines stay readable after a full-screen run.
+void WriteUtilityStartNotes(std::FILE* stream);
+// Has WriteUtilityStartNotes(stderr) run when the program ends through
+// exit(), after every exit handler registered later (such as the one that
+// gives the terminal back).
+void WriteUtilityStartNotesAtExit();
 
 // The 62 fields of one user record, each trimmed of blanks and NULs.
 class UserFields {

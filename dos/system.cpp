@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +27,11 @@ namespace {
 std::vector<std::string>& ProgramArguments() {
   static std::vector<std::string> arguments;
   return arguments;
+}
+
+std::string& StartFailure() {
+  static std::string reason;
+  return reason;
 }
 
 constexpr int kSignalBase = 256;
@@ -60,7 +66,9 @@ void SetProgramArguments(int argc, const char* const* argv) {
 
 int RunProgram(const std::string& program, const std::vector<std::string>& args) {
   SetDosError(0);
+  StartFailure().clear();
   if (program.empty() || program.find('\0') != std::string::npos) {
+    StartFailure() = std::strerror(EINVAL);
     SetCondition(kCondBadName);
     return kCondBadName;
   }
@@ -90,6 +98,10 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args)
   const int err = ::posix_spawn(&child, path.c_str(), nullptr, &attributes, argv.data(), environ);
   ::posix_spawnattr_destroy(&attributes);
   if (err != 0) {
+    // The exec's own errno comes back from posix_spawn: ENOEXEC for a file
+    // the kernel has no loader for is the case a sysop meets most, a DOS
+    // utility left in place without its runner.
+    StartFailure() = std::strerror(err);
     const int condition = ConditionForErrno(err, path);
     SetCondition(condition);
     return condition;
@@ -105,6 +117,8 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args)
   if (WIFSIGNALED(status)) return kSignalBase + WTERMSIG(status);
   return WEXITSTATUS(status);
 }
+
+std::string StartFailureReason() { return StartFailure(); }
 
 int RunProgram(const std::string& program, const std::string& params) {
   return RunProgram(program, SplitTail(params));

@@ -22,6 +22,11 @@ void SetProgramArguments(int argc, const char* const* argv);
 int RunProgram(const std::string& program, const std::string& params);
 // The same with an argument vector, for arguments that may hold blanks.
 int RunProgram(const std::string& program, const std::vector<std::string>& args);
+// Why the last RunProgram could not start its program, as the system words
+// it ("No such file or directory", "Permission denied", "Exec format error"
+// for a file the system cannot execute, such as a DOS executable with no
+// emulator registered for it); "" when that program started.
+std::string StartFailureReason();
 // Runs commandLine through /bin/sh -c; returns as RunProgram does.
 int RunShell(const std::string& commandLine);
 

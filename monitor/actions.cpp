@@ -32,7 +32,7 @@ void Report(RunContext& run, const std::string& logText, const std::string& scre
 StepEnd WriteBack(RunContext& run) {
   const std::string kMessage = "Error updating user record";
   if (!WriteUserFile(kUserFile, run.user)) return fail_run(run, FailKind::kSystem, kMessage);
-  int result = RunProgram(run.wildcatDir + kUserUtility,
+  int result = RunUtility(run.wildcatDir, kUserUtility,
                           std::vector<std::string>{"/U", run.wildcatDir});
   if (result != 0) return fail_run(run, FailKind::kPlain, kMessage);
   return StepEnd::kGoOn;
@@ -127,7 +127,7 @@ StepEnd ApplyActions(RunContext& run) {
   Decision decision = Decide(count, plan.deleteAt, plan.disableAt, !plan.newProfile.empty());
 
   if (decision.deleteUser) {
-    int result = RunProgram(run.wildcatDir + kUserUtility,
+    int result = RunUtility(run.wildcatDir, kUserUtility,
                             std::vector<std::string>{"/D", run.wildcatDir});
     if (result == 0) {
       Report(run, "Delete user ............. YES", "Delete user ............. YES");

@@ -253,7 +253,7 @@ StepEnd SendMessage(RunContext& run, const ActionPlan& plan) {
       if (out.IsOpen()) FilePut(out.handle(), bytes);
     }
     int conference = static_cast<int>(NumericValue(run.messageConference)) - 1;
-    result = RunProgram(run.wildcatDir + kMessageUtility,
+    result = RunUtility(run.wildcatDir, kMessageUtility,
                         std::vector<std::string>{"/A", run.wildcatDir, std::to_string(conference)});
   }
   if (result == 0) {

@@ -89,7 +89,7 @@ StepEnd LookUpUser(RunContext& run) {
   if (!WriteNameFile(kNameFile, run.callerName)) {
     return fail_run(run, FailKind::kSystem, "[KEMBRIX]");
   }
-  int result = RunProgram(run.wildcatDir + kUserUtility,
+  int result = RunUtility(run.wildcatDir, kUserUtility,
                           std::vector<std::string>{"/1", run.wildcatDir});
   if (result != 0) return fail_run(run, FailKind::kPlain, LookupFailureText(result, run.callerName));
   // Field 1 becomes part of a display file name: an answer whose record
@@ -190,16 +190,20 @@ StepEnd RunSteps(RunContext& run) {
 }
 
 int MonitorMain() {
-  ConsoleSession console;
-  bool terminal = console.IsTerminal();
-  StatusWindowOptions options;
-  options.draw = terminal;
-  options.pause = terminal;
-  options.echo = terminal ? nullptr : stdout;
-  StatusWindow window(options);
-  RunContext run(window);
-  window.Open();
-  finish_run(run, RunSteps(run));
+  {
+    ConsoleSession console;
+    bool terminal = console.IsTerminal();
+    StatusWindowOptions options;
+    options.draw = terminal;
+    options.pause = terminal;
+    options.echo = terminal ? nullptr : stdout;
+    StatusWindow window(options);
+    RunContext run(window);
+    window.Open();
+    finish_run(run, RunSteps(run));
+  }
+  // After the terminal is given back, so that the line stays on the screen.
+  WriteUtilityStartNotes(stderr);
   return 0;
 }
 

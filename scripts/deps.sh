@@ -9,6 +9,7 @@ packages=(
   tmux locales                                         # screen tests in a real terminal
   perl libdbd-xbase-perl python3 python3-dbf           # independent dBASE readers and writers
   git
+  dosbox                                               # the runner of the board's DOS utilities (tools/dosrun)
 )
 
 missing=()

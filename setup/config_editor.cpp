@@ -268,7 +268,7 @@ class ConfigEditor {
     const std::string& dir = app_.config.wildcatDir;
     UserFields user;
     const bool found = WriteNameFile(kNameFile, sysopName) &&
-                       RunProgram(dir + kUserUtility, std::vector<std::string>{"/1", dir}) == 0 &&
+                       RunUtility(dir, kUserUtility, std::vector<std::string>{"/1", dir}) == 0 &&
                        ReadUserFile(kUserFile, user);
     DeleteExchangeFiles();
     if (!found) FatalExit(app_, FailKind::kPlain, kLookupFailed);

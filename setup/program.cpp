@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "bbs/kembrix.h"
 #include "console/mouse.h"
 #include "console/screen.h"
 #include "dos/system.h"
@@ -21,6 +22,9 @@ int SetupMain() {
                stderr);
     return 2;
   }
+  // Every way out ends in exit(); registered before the console's handler,
+  // this one writes after the terminal is given back.
+  WriteUtilityStartNotesAtExit();
   ConsoleSession console(ConsoleRequest::kFullPage);
   const StartScreen start = RememberScreen();
   SetupApp app(UseColourSet(DetectMonitor(), CommandTail()));

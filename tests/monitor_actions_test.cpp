@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -317,6 +318,76 @@ TEST_F(MonitorActionsTest, LookupFailureTexts) {
     EXPECT_EQ(RunLog("TALLIVOS.001").back(), "hh:mm (" + DateText().substr(0, 5) + "): " + c.line);
     EXPECT_TRUE(DropRecords().records.empty());
   }
+}
+
+// A utility that cannot be started ends the run as the exit code the start
+// gives does (the run log and the window as they always were), and one line
+// on standard error names the utility, the system's reason and where the
+// sysop's guide explains the fix.
+TEST_F(MonitorActionsTest, UtilityThatCannotStartIsNamedOnStandardError) {
+  struct Case {
+    std::string name;
+    std::string contents;  // "" removes the utility
+    mode_t mode;
+    std::string line;      // on the window and in the run log
+    std::string reason;
+  } cases[] = {
+      {"missing", "", 0, "User Name: ALICE WONG does not exist in Wildcat data base",
+       "No such file or directory"},
+      {"not executable", "#!/bin/sh\nexit 0\n", 0644, "[UNDETERMINE KEMBRIX ERROR - Err Code: 5]",
+       "Permission denied"},
+      // The first bytes of a DOS executable: no loader for them unless the
+      // sysop registered the runner.
+      {"DOS executable", std::string("MZ\x90\0\x03\0\0\0\x04\0", 10) + std::string(502, '\0'), 0755,
+       "[UNDETERMINE KEMBRIX ERROR - Err Code: 1]", "Exec format error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    const std::string utility = wc() + "KEMBRIX3.EXE";
+    std::filesystem::remove(utility);
+    if (!c.contents.empty()) {
+      ASSERT_TRUE(WriteFile(utility, c.contents));
+      chmod(utility.c_str(), c.mode);
+    }
+    Call(1, "ALICE WONG");
+    RunOutput r = RunMonitor("1");
+    EXPECT_EQ(r.lines, Lines({"Tallivos detect user drop carrier", c.line}));
+    const std::vector<std::string> log = RunLog("TALLIVOS.001");
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[1], "hh:mm (" + DateText().substr(0, 6) + DateText().substr(8) +
+                          ") Activate TALLIVOS for ALICE WONG");
+    EXPECT_EQ(log[2], "hh:mm (" + DateText().substr(0, 5) + "): " + c.line);
+    EXPECT_EQ(r.err, "TALLIVOS: KEMBRIX3.EXE could not be started: " + utility + ": " + c.reason +
+                         " (see docs/sysop-guide.md, \"The board's DOS utilities\")\n");
+    EXPECT_TRUE(DropRecords().records.empty());
+  }
+
+  // A utility that ran and said no leaves standard error alone.
+  Reset();
+  ASSERT_TRUE(simbbs::ForceNextExit(wc(), simbbs::Utility::Kembrix3, 2).ok());
+  Call(1, "ALICE WONG");
+  EXPECT_EQ(RunMonitor("1").err, "");
+}
+
+// The message utility's start is judged the same way: the post is reported
+// as failed, as it always was, and the cause goes to standard error.
+TEST_F(MonitorActionsTest, MessageUtilityThatCannotStartIsNamedOnStandardError) {
+  simbbs::NewUser user;
+  user.name = "ZOE PARK";
+  user.number = 10000;  // above 9999: sent a message, not a display file
+  user.alias = "ZOEP";
+  ASSERT_TRUE(simbbs::AddUser(wc(), user).ok());
+  SetProfile("NORMAL", 0, 0, {{1, {"", "", "NOTE", ""}}});
+  ASSERT_TRUE(WriteFile(prog() + "NOTE.IMP", "Please log off properly.\r\n"));
+  std::filesystem::remove(wc() + "KEMBRIX2.EXE");
+  Call(1, "ZOE PARK");
+  RunOutput r = RunMonitor("1");
+  EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "Sending user a message... ERROR"), r.lines.end())
+      << testing::PrintToString(r.lines);
+  EXPECT_EQ(r.err, "TALLIVOS: KEMBRIX2.EXE could not be started: " + wc() +
+                       "KEMBRIX2.EXE: No such file or directory (see docs/sysop-guide.md, "
+                       "\"The board's DOS utilities\")\n");
 }
 
 TEST_F(MonitorActionsTest, UnknownCallerAndUnusableAnswers) {

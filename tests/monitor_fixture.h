@@ -31,6 +31,7 @@ using droptest::Keys;
 struct RunOutput {
   int exitCode = -1;
   std::vector<std::string> lines;  // standard output, one status line each
+  std::string err;                 // standard error as it stands
 };
 
 struct DropState {
@@ -116,6 +117,7 @@ class MonitorFixture : public testing::Test {
     testkit::RunResult r = testkit::Run({prog() + "TALLIVOS"}, options);
     RunOutput out;
     out.exitCode = r.exitCode;
+    out.err = r.err;
     EXPECT_EQ(r.exitCode, 0) << r.err;
     size_t from = 0;
     for (size_t end; (end = r.out.find('\n', from)) != std::string::npos; from = end + 1) {

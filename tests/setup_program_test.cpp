@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,20 @@ class SetupProgram : public testing::Test {
     const bool seen = t.WaitForText(text);
     if (!seen) ADD_FAILURE() << "not on screen: " << text << "\n" << t.Tmux({"capture-pane", "-p"});
     return seen;
+  }
+  // Starts the program in dir without a configuration and answers first-time
+  // setup with the Wildcat directory: the configuration form is up when
+  // formShown is true.
+  std::unique_ptr<tmuxkit::Terminal> FirstRunToTheForm(bool& formShown) {
+    tmuxkit::StartOptions options;
+    options.cwd = dir.path();
+    auto t = std::make_unique<tmuxkit::Terminal>(Command(), options);
+    formShown = t->ok() && Wait(*t, "PLEASE ENTER YOUR WILDCAT DIRECTORY");
+    if (!formShown) return t;
+    t->SendText(wc());
+    t->SendKeys({"Enter"});
+    formShown = Wait(*t, "COMBINE TALLIVOS & WC LOG: DISABLE");
+    return t;
   }
 
   testkit::TempDir dir;
@@ -226,14 +242,10 @@ TEST_F(SetupProgram, MonochromeByArgumentAndByNoColor) {
 TEST_F(SetupProgram, FirstRunConfiguresTheBoardForTheMonitor) {
   if (!tmuxkit::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   {
-    tmuxkit::StartOptions options;
-    options.cwd = dir.path();
-    tmuxkit::Terminal t(Command(), options);
-    ASSERT_TRUE(t.ok());
-    ASSERT_TRUE(Wait(t, "PLEASE ENTER YOUR WILDCAT DIRECTORY"));
-    t.SendText(wc());
-    t.SendKeys({"Enter"});
-    ASSERT_TRUE(Wait(t, "COMBINE TALLIVOS & WC LOG: DISABLE"));
+    bool formShown = false;
+    const auto terminal = FirstRunToTheForm(formShown);
+    ASSERT_TRUE(formShown);
+    tmuxkit::Terminal& t = *terminal;
     // Field 5: combine the logs.
     t.SendKeys({"Down", "Down", "Down", "Down", "Enter"});
     ASSERT_TRUE(Wait(t, "combine Activity and Tallivos Log"));
@@ -277,6 +289,33 @@ TEST_F(SetupProgram, FirstRunConfiguresTheBoardForTheMonitor) {
             testkit::ReadFile(wc() + "ACTIVITY.001").find("Activate TALLIVOS for ALICE WONG"))
       << r.out;
   EXPECT_FALSE(testkit::Exists(wc() + "TALLIVOS.001"));
+}
+
+// A look-up utility that cannot run (here a DOS executable left in place
+// with no runner for it) ends the program through the fatal-error exit as
+// it always did; once the terminal is given back, one line on standard
+// error says which program could not start and why.
+TEST_F(SetupProgram, LookUpUtilityThatCannotStartIsNamedAfterTheScreen) {
+  if (!tmuxkit::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  const std::string utility = wc() + "KEMBRIX3.EXE";
+  ASSERT_TRUE(testkit::WriteFile(utility, std::string("MZ") + std::string(510, '\0')));
+  ASSERT_EQ(0, ::chmod(utility.c_str(), 0755));
+  bool formShown = false;
+  const auto terminal = FirstRunToTheForm(formShown);
+  ASSERT_TRUE(formShown);
+  tmuxkit::Terminal& t = *terminal;
+  t.SendKeys({"Escape"});
+  ASSERT_TRUE(Wait(t, "Error running KEMBRIX3.EXE"));
+  t.SendKeys({"Enter"});
+  ASSERT_TRUE(Wait(t, "END status=0"));
+  EXPECT_FALSE(t.AlternateScreen());
+  // Joined, since the line is wider than the pane.
+  const std::string pane = t.Tmux({"capture-pane", "-p", "-J", "-t", "app"});
+  EXPECT_NE(std::string::npos,
+            pane.find("TALSETUP: KEMBRIX3.EXE could not be started: " + utility +
+                      ": Exec format error (see docs/sysop-guide.md, \"The board's DOS utilities\")"))
+      << pane;
+  EXPECT_FALSE(testkit::Exists(prog() + "TALLIVOS.CFG"));
 }
 
 // In a terminal smaller than 80 x 25 the program says what it needs, and
