@@ -4,6 +4,7 @@
 #include "data/tables.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,27 @@ TEST(Delivered, InstalledIntoTheProgramDirectory) {
       {"/usr/bin/perl", std::string(TAL_SOURCE_DIR) + "/tests/interop/read_dbf.pl", dir / "NODEMARK.DBF"});
   ASSERT_EQ(perl.exitCode, 0) << perl.err;
   EXPECT_EQ(std::count(perl.out.begin(), perl.out.end(), '\n'), 1 + 999);
+}
+
+TEST(Delivered, AnInstallOverAProgramDirectoryKeepsItsTables) {
+  testkit::TempDir dir;
+  ASSERT_TRUE(testkit::InstallProgramDir(dir.path()));
+  const std::vector<std::string> kept = {"TALLIVOS.DBF", "TALLIVOS.NDX", "NODEMARK.DBF",
+                                         "DROPUSER.DBF", "DROPUSER.NDX", "DRPCOUNT.NDX"};
+  for (const std::string& file : kept) testkit::WriteFile(dir / file, "the sysop's " + file);
+  std::remove((dir / "DRPCOUNT.NDX").c_str());
+  testkit::WriteFile(dir / "DROPUSER.ORG", "stale");
+
+  ASSERT_TRUE(testkit::InstallProgramDir(dir.path()));
+  for (const std::string& file : kept) {
+    if (file == "DRPCOUNT.NDX") continue;
+    EXPECT_EQ(testkit::ReadFile(dir / file), "the sysop's " + file) << file;
+  }
+  // A missing table is added, and the re-index's empty table is renewed.
+  Index counts;
+  EXPECT_EQ(IndexOpen(counts, dir / "DRPCOUNT.NDX", kOpenSingle), kDbOk);
+  Table org;
+  EXPECT_EQ(TableOpen(org, dir / "DROPUSER.ORG", kOpenSingle), kDbOk);
 }
 
 }  // namespace
