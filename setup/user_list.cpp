@@ -47,11 +47,6 @@ bool EndOfMoves(int status) {
   return status == kDbEndOfIndex || status == kDbKeyNotFound || status == kDbNoPosition;
 }
 
-std::string ZeroPadded(std::string count) {
-  while (count.size() < kDropCountWidth) count.insert(count.begin(), '0');
-  return count;
-}
-
 class UserList {
  public:
   explicit UserList(SetupApp& app) : app_(app) {}
@@ -332,7 +327,7 @@ class UserList {
     // The same count as shown writes nothing: the sysop changed nothing,
     // and a drop a monitor counted meanwhile stays.
     if (Input(app_, request, value) == key::kEnter) {
-      const std::string count = ZeroPadded(TrimBlanks(value));
+      const std::string count = PadLeftZeros(TrimBlanks(value), kDropCountWidth);
       if (count != shown.dropCount) WriteCount(count);
     }
     Mark(false);
