@@ -27,6 +27,11 @@ inline const std::string kPgUp = "\x1b[5~";
 inline const std::string kPgDn = "\x1b[6~";
 inline const std::string kDel = "\x1b[3~";
 inline const std::string kAltC = "\x1b" "c";  // blanks an edit field
+inline const std::string kF1 = "\x1bOP";
+inline const std::string kF2 = "\x1bOQ";
+inline const std::string kF3 = "\x1bOR";
+inline const std::string kF4 = "\x1bOS";
+inline const std::string kF5 = "\x1b[15~";
 }  // namespace typed
 
 class ConsoleTest : public ::testing::Test {
