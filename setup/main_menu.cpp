@@ -6,6 +6,7 @@
 #include "console/screen.h"
 #include "dos/system.h"
 #include "setup/config_editor.h"
+#include "setup/drop_settings.h"
 #include "setup/picker.h"
 #include "setup/reindex.h"
 #include "setup/startup.h"
@@ -138,6 +139,9 @@ void RunMainMenu(SetupApp& app) {
       case 3:
         EditDropUsers(app);
         break;
+      case 4:
+        EditDropSettings(app);
+        break;
       case 5:
         EditDisplayFile(app, kHeaderFiles);
         break;
@@ -154,7 +158,6 @@ void RunMainMenu(SetupApp& app) {
         RunReindex(app);
         break;
       default:
-        // The drop settings join here once their screen is built.
         break;
     }
   }
