@@ -392,12 +392,16 @@ TEST_F(PickerViewerTest, ThePageAndTheClockComeBack) {
 TEST_F(PickerViewerTest, AViewerThatCannotStartIsReported) {
   ASSERT_TRUE(testkit::WriteFile(prog() + "NOEXEC.EXE", "#!/bin/sh\nexit 0\n"));
   ::chmod((prog() + "NOEXEC.EXE").c_str(), 0644);
+  // Executable, but no program the system can start.
+  ASSERT_TRUE(testkit::WriteFile(prog() + "GARBAGE.EXE", "not a program\n"));
+  ::chmod((prog() + "GARBAGE.EXE").c_str(), 0755);
   const struct {
     std::string viewer;
     std::string reason;
   } cases[] = {
       {prog() + "MISSING.EXE", "File not found"},
       {prog() + "NOEXEC.EXE", "Access denied"},
+      {prog() + "GARBAGE.EXE", "Undefined error"},
   };
   for (const auto& c : cases) {
     app_.config.viewerPath = c.viewer;
