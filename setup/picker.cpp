@@ -1,6 +1,7 @@
 #include "setup/picker.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
