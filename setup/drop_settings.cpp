@@ -43,11 +43,6 @@ constexpr int kLastTop = kProfileDrops - kDropRowsShown + 1;  // drops 89-99 sho
 
 constexpr const char* kHeads = "DROP NO    HEADER       COMMENT       MESSAGE         PROFILE";
 constexpr const char* kHelp = "[F1]Duplicate  [F2]Header  [F3]Comment  [F4]Message  [F5]Profile";
-struct KeyName {
-  const char* name;
-  int col;
-};
-constexpr KeyName kHelpKeys[] = {{"F1", 12}, {"F2", 27}, {"F3", 39}, {"F4", 52}, {"F5", 65}};
 
 constexpr const char* kDeleteHeading = "Number of drop carrier before deleting the user account";
 constexpr const char* kLockHeading = "Number of drop carrier before locking the user account";
@@ -244,8 +239,8 @@ class DropSettings {
     const std::string join =
         "\xCC" + std::string(static_cast<std::size_t>(kFrameRight - kFrameLeft - 1), '\xCD') + "\xB9";
     for (const int row : kJoinRows) PrintAt(join, row, kFrameLeft, frame);
-    PrintAt(kHelp, kHelpRow, kListCol, app_.Attr(kWhite, kBlue));
-    for (const KeyName& key : kHelpKeys) PrintAt(key.name, kHelpRow, key.col, frame + kBlink);
+    DrawKeyHelp(app_, kHelp, kHelpRow, kListCol, kBlue,
+                {{"F1", 12}, {"F2", 27}, {"F3", 39}, {"F4", 52}, {"F5", 65}});
   }
 
   void DrawRows() {

@@ -1,7 +1,6 @@
 #include "setup/picker.h"
 
 #include <algorithm>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -49,15 +48,8 @@ constexpr int kTextCol = 11;
 constexpr int kListTop = 12;
 constexpr int kListLeft = 12;
 
-struct KeyHelp {
-  std::string_view text;
-  int keyCols[4];
-};
-constexpr KeyHelp kEditHelp{"[F1] Select   [F2] View   [F3] Delete   [F4] Previous Menu",
-                            {12, 26, 38, 52}};
-constexpr KeyHelp kChooseHelp{"[F1] Select   [F2] View   [F3] Random   [F4] Not Available",
-                              {12, 26, 38, 52}};
-constexpr std::string_view kKeyNames[] = {"F1", "F2", "F3", "F4"};
+constexpr const char* kEditHelp = "[F1] Select   [F2] View   [F3] Delete   [F4] Previous Menu";
+constexpr const char* kChooseHelp = "[F1] Select   [F2] View   [F3] Random   [F4] Not Available";
 
 std::string Upper(std::string_view text) {
   std::string out(text);
@@ -112,11 +104,8 @@ class ListWindow {
     const std::string join = "\xCC" + std::string(static_cast<std::size_t>(kRight - kLeft - 1), '\xCD') + "\xB9";
     for (const int row : kJoinRows) PrintAt(join, row, kLeft, frame);
     PrintAt(PickerHeading(kind), kHeadingRow, kTextCol, frame);
-    const KeyHelp& help = mode == PickerMode::kEdit ? kEditHelp : kChooseHelp;
-    PrintAt(help.text, kHelpRow, kTextCol, app.Attr(kWhite, kGrey));
-    for (std::size_t i = 0; i < std::size(kKeyNames); ++i) {
-      PrintAt(kKeyNames[i], kHelpRow, help.keyCols[i], frame + kBlink);
-    }
+    DrawKeyHelp(app, mode == PickerMode::kEdit ? kEditHelp : kChooseHelp, kHelpRow, kTextCol, kGrey,
+                {{"F1", 12}, {"F2", 26}, {"F3", 38}, {"F4", 52}});
   }
   ~ListWindow() { RestoreRect(kTop, kLeft, kSavedBottom, kSavedRight, saved_); }
   ListWindow(const ListWindow&) = delete;

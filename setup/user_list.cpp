@@ -269,9 +269,7 @@ class UserList {
     PrintAt(joint, 9, 18, frame);
     PrintAt(joint, 20, 18, frame);
     PrintAt("USER'S WHO DROP CARRIER", 8, 22, frame);
-    PrintAt("[DEL]ete    [ENTER]", 21, 23, app_.Attr(kWhite, kGrey));
-    PrintAt("DEL", 21, 24, frame + kBlink);
-    PrintAt("ENTER", 21, 36, frame + kBlink);
+    DrawKeyHelp(app_, "[DEL]ete    [ENTER]", 21, 23, kGrey, {{"DEL", 24}, {"ENTER", 36}});
   }
 
   void DrawPage() {
