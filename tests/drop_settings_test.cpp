@@ -30,6 +30,7 @@
 #include "tests/console_fixture.h"
 #include "tests/drop_table_fixture.h"
 #include "tests/monitor_fixture.h"
+#include "tests/setup_program_fixture.h"
 #include "tests/testkit/testkit.h"
 #include "tests/tmuxkit/tmux.h"
 #include "tools/simbbs/simbbs.h"
@@ -38,6 +39,8 @@ namespace tal {
 namespace {
 
 using namespace testing::typed;
+using testing::Find;
+using testing::TypeEach;
 using droptest::Keys;
 using droptest::ScanIndex;
 
@@ -45,26 +48,9 @@ const std::string kInterop = std::string(TAL_SOURCE_DIR) + "/tests/interop/";
 
 std::string P10(const std::string& name) { return PadRight(name, kProfileNameWidth); }
 
-// The row of the page that holds text, 0 when none does.
-int RowWith(const std::string& text) {
-  for (int row = 1; row <= kScreenRows; ++row) {
-    if (ScreenRowText(row).find(text) != std::string::npos) return row;
-  }
-  return 0;
-}
-
 // TALLIVOS.DBF's record strings in table order.
 std::vector<std::string> ProfileRecords(const std::string& prog) {
-  std::vector<std::string> records;
-  Table table;
-  EXPECT_EQ(TableOpen(table, prog + "TALLIVOS.DBF", kOpenSingle), 0);
-  for (std::int32_t n = 1; n <= table.RecordCount(); ++n) {
-    std::string record;
-    EXPECT_EQ(RecordRead(table, n, record), 0);
-    records.push_back(record);
-  }
-  TableClose(table, kCloseStrict);
-  return records;
+  return droptest::TableRecords(prog + "TALLIVOS.DBF");
 }
 
 // Adds record with its key, as the demo board's profiles are written.
@@ -176,10 +162,7 @@ class DropSettingsTest : public testing::ConsoleTest {
   // Types each key once the editor waits for it, then Escape until the
   // editor has returned.
   void Run(const std::vector<std::string>& keys) {
-    for (const std::string& k : keys) {
-      QueuePause();
-      QueueInput(k);
-    }
+    TypeEach(keys);
     EditDropSettings(app_);
     EXPECT_FALSE(InputPending());
     EXPECT_EQ(app_.windows.Depth(), 0);
@@ -225,19 +208,13 @@ TEST_F(DropSettingsTest, ANewProfileGetsItsRecordBeforeAnyQuestion) {
   const ProfileRecord fresh = ProfileRecord::New("PREFERRED");
   std::vector<std::string> during;
   Keys keysDuring;
-  for (const std::string& k : Choose(kPreferred)) {
-    QueuePause();
-    QueueInput(k);
-  }
+  TypeEach(Choose(kPreferred));
   QueueWaitCall([&] {
     during = ProfileRecords(prog());
-    EXPECT_NE(RowWith("Number of drop carrier before deleting the user account"), 0);
+    EXPECT_NE(Find("Number of drop carrier before deleting the user account").row, 0);
   });
   QueueInput(kEsc);
-  for (const std::string& k : {kEsc, kEsc, kEsc}) {
-    QueuePause();
-    QueueInput(k);
-  }
+  TypeEach({kEsc, kEsc, kEsc});
   EditDropSettings(app_);
   EXPECT_FALSE(InputPending());
   ASSERT_EQ(during.size(), 2u);
@@ -276,19 +253,16 @@ TEST_F(DropSettingsTest, ThresholdQuestions) {
   AddNormal();
   std::string deleteQuestion, lockQuestion;
   int attr = 0;
-  for (const std::string& k : Choose(kNormal)) {
-    QueuePause();
-    QueueInput(k);
-  }
+  TypeEach(Choose(kNormal));
   QueueWaitCall([&] {
-    const int row = RowWith("Number of drop carrier before deleting the user account");
-    if (row == 0) return;
-    deleteQuestion = ScreenRowText(row + 1);
-    attr = ScreenAttr(row, static_cast<int>(ScreenRowText(row).find("Number")) + 1);
+    const testing::Seen seen = Find("Number of drop carrier before deleting the user account");
+    if (seen.row == 0) return;
+    deleteQuestion = ScreenRowText(seen.row + 1);
+    attr = seen.attr;
   });
   QueueInput(kAltC + "3" + kEnter);
   QueueWaitCall([&] {
-    const int row = RowWith("Number of drop carrier before locking the user account");
+    const int row = Find("Number of drop carrier before locking the user account").row;
     if (row != 0) lockQuestion = ScreenRowText(row + 1);
   });
   QueueInput(kAltC + "12" + kEnter);
@@ -314,10 +288,7 @@ TEST_F(DropSettingsTest, ThresholdQuestions) {
 
 TEST_F(DropSettingsTest, TableWindowCells) {
   AddNormal();
-  for (const std::string& k : Choose(kNormal) + std::vector<std::string>{kEsc, kEsc}) {
-    QueuePause();
-    QueueInput(k);
-  }
+  TypeEach(Choose(kNormal) + std::vector<std::string>{kEsc, kEsc});
   QueueWaitCall([] {
     EXPECT_EQ(ScreenChar(6, 10), 201);
     EXPECT_EQ(ScreenAttr(6, 10), 0x1E);
@@ -379,10 +350,7 @@ TEST_F(DropSettingsTest, MovesScrollAndPage) {
   for (const auto& c : cases) {
     Shown shown;
     std::vector<std::string> keys = Choose(kNormal) + std::vector<std::string>{kEsc, kEsc} + c.keys;
-    for (const std::string& k : keys) {
-      QueuePause();
-      QueueInput(k);
-    }
+    TypeEach(keys);
     QueueWaitCall([&shown] { shown = Look(); });
     QueueInput(kEsc);
     QueuePause();
@@ -396,21 +364,17 @@ TEST_F(DropSettingsTest, MovesScrollAndPage) {
 TEST_F(DropSettingsTest, DuplicateOverARange) {
   AddNormal();
   const std::vector<std::string> toDrop5(4, kDown);
-  std::string heading, field;
+  std::string field;
   int attr = 0;
   std::vector<std::string> keys = Choose(kNormal) + std::vector<std::string>{kEsc, kEsc} + toDrop5;
-  for (const std::string& k : keys) {
-    QueuePause();
-    QueueInput(k);
-  }
+  TypeEach(keys);
   QueuePause();
   QueueInput(kF1);
   QueueWaitCall([&] {
-    const int row = RowWith("Duplicate drop no: 5");
-    if (row == 0) return;
-    heading = ScreenRowText(row);
-    field = ScreenRowText(row + 1);
-    attr = ScreenAttr(row, static_cast<int>(heading.find("Duplicate")) + 1);
+    const testing::Seen seen = Find("Duplicate drop no: 5");
+    if (seen.row == 0) return;
+    field = ScreenRowText(seen.row + 1);
+    attr = seen.attr;
   });
   QueueInput(kAltC + "3" + kEnter);
   QueuePause();
@@ -443,26 +407,16 @@ TEST_F(DropSettingsTest, DuplicateRangeErrorsAndEscape) {
   std::string message;
   int attr = 0;
   const std::vector<std::string> toDrop5(4, kDown);
-  for (const std::string& k : Choose(kNormal) + std::vector<std::string>{kEsc, kEsc} + toDrop5 +
-                                  std::vector<std::string>{kF1, kAltC + "00" + kEnter,
-                                                           kAltC + "-1" + kEnter, kAltC + "8" + kEnter,
-                                                           kAltC + "4" + kEnter}) {
-    QueuePause();
-    QueueInput(k);
-  }
+  TypeEach(Choose(kNormal) + std::vector<std::string>{kEsc, kEsc} + toDrop5 + std::vector<std::string>{kF1, kAltC + "00" + kEnter, kAltC + "-1" + kEnter, kAltC + "8" + kEnter, kAltC + "4" + kEnter});
   QueueWaitCall([&] {
-    const int row = RowWith("Starting range is higher then ending range");
-    if (row == 0) return;
-    message = ScreenRowText(row);
-    attr = ScreenAttr(row, static_cast<int>(message.find("Starting")) + 1);
+    const testing::Seen seen = Find("Starting range is higher then ending range");
+    message = seen.line;
+    attr = seen.attr;
   });
   QueueInput(kEnter);
   // Asked again from the starting range: Escape there, then F1 and Escape
   // at the ending range.
-  for (const std::string& k : {kEsc, kF1, kEnter, kEsc, kEsc, kEsc}) {
-    QueuePause();
-    QueueInput(k);
-  }
+  TypeEach({kEsc, kF1, kEnter, kEsc, kEsc, kEsc});
   EditDropSettings(app_);
   EXPECT_FALSE(InputPending());
   EXPECT_FALSE(message.empty());
@@ -473,19 +427,12 @@ TEST_F(DropSettingsTest, DuplicateRangeErrorsAndEscape) {
 TEST_F(DropSettingsTest, DuplicateFromDrop99ProposesDrop99) {
   AddNormal();
   std::string field;
-  for (const std::string& k : Choose(kNormal) + std::vector<std::string>{kEsc, kEsc, kEnd, kF1}) {
-    QueuePause();
-    QueueInput(k);
-  }
+  TypeEach(Choose(kNormal) + std::vector<std::string>{kEsc, kEsc, kEnd, kF1});
   QueueWaitCall([&] {
-    const int row = RowWith("Starting range: ");
-    if (row != 0) field = ScreenRowText(row);
+    field = Find("Starting range: ").line;
   });
   QueueInput(kEsc);
-  for (const std::string& k : {kEsc, kEsc}) {
-    QueuePause();
-    QueueInput(k);
-  }
+  TypeEach({kEsc, kEsc});
   EditDropSettings(app_);
   EXPECT_FALSE(InputPending());
   EXPECT_NE(field.find("Starting range: 99"), std::string::npos) << field;
@@ -521,21 +468,14 @@ TEST_F(DropSettingsTest, CopyAProfile) {
   int attr = 0;
   // NORMAL onto TWIT (overwritten in place), then onto PREFERRED (appended
   // with its key).
-  for (const std::string& k : Choose(kNormal, kF2) + Choose(kTwit)) {
-    QueuePause();
-    QueueInput(k);
-  }
+  TypeEach(Choose(kNormal, kF2) + Choose(kTwit));
   QueueWaitCall([&] {
-    const int row = RowWith("Copy profile setting NORMAL to TWIT  (Y)es  (N)o: N");
-    if (row == 0) return;
-    question = ScreenRowText(row);
-    attr = ScreenAttr(row, static_cast<int>(question.find("Copy")) + 1);
+    const testing::Seen seen = Find("Copy profile setting NORMAL to TWIT  (Y)es  (N)o: N");
+    question = seen.line;
+    attr = seen.attr;
   });
   QueueInput("y");
-  for (const std::string& k : Choose(kNormal, kF2) + Choose(kPreferred) + std::vector<std::string>{"Y", kEsc}) {
-    QueuePause();
-    QueueInput(k);
-  }
+  TypeEach(Choose(kNormal, kF2) + Choose(kPreferred) + std::vector<std::string>{"Y", kEsc});
   EditDropSettings(app_);
   EXPECT_FALSE(InputPending());
   EXPECT_FALSE(question.empty());
@@ -556,24 +496,15 @@ TEST_F(DropSettingsTest, CopiesThatDoNothing) {
   std::string message;
   int attr = 0;
   // PREFERRED has no record: its message.
-  for (const std::string& k : Choose(kPreferred, kF2)) {
-    QueuePause();
-    QueueInput(k);
-  }
+  TypeEach(Choose(kPreferred, kF2));
   QueueWaitCall([&] {
-    const int row = RowWith("Profile [PREFERRED] is not configured.  Press any key to continue");
-    if (row == 0) return;
-    message = ScreenRowText(row);
-    attr = ScreenAttr(row, static_cast<int>(message.find("Profile")) + 1);
+    const testing::Seen seen = Find("Profile [PREFERRED] is not configured.  Press any key to continue");
+    message = seen.line;
+    attr = seen.attr;
   });
   QueueInput(kEnter);
   // NORMAL onto itself, onto nothing (Escape), and an answer other than Y.
-  for (const std::string& k : Choose(kNormal, kF2) + Choose(kNormal) + Choose(kNormal, kF2) +
-                                  std::vector<std::string>{kEsc} + Choose(kNormal, kF2) + Choose(kTwit) +
-                                  std::vector<std::string>{"n", kEsc}) {
-    QueuePause();
-    QueueInput(k);
-  }
+  TypeEach(Choose(kNormal, kF2) + Choose(kNormal) + Choose(kNormal, kF2) + std::vector<std::string>{kEsc} + Choose(kNormal, kF2) + Choose(kTwit) + std::vector<std::string>{"n", kEsc});
   EditDropSettings(app_);
   EXPECT_FALSE(InputPending());
   EXPECT_FALSE(message.empty());
@@ -603,8 +534,7 @@ TEST_F(DropSettingsTest, NoProfileListReturnsToTheMenu) {
   std::string message;
   QueuePause();
   QueueWaitCall([&] {
-    const int row = RowWith("Please run Talivos Configuration first.");
-    if (row != 0) message = ScreenRowText(row);
+    message = Find("Please run Talivos Configuration first.").line;
   });
   QueueInput(kEnter);
   EditDropSettings(app_);
@@ -621,14 +551,7 @@ class DropSettingsDeathTest : public DropSettingsTest {
   void ExpectFatal(const std::vector<std::string>& keys, const std::string& message) {
     EXPECT_EXIT(
         {
-          for (const std::string& k : keys) {
-            QueuePause();
-            QueueInput(k);
-          }
-          QueueWaitCall([] {
-            for (int row = 1; row <= 25; ++row) std::fprintf(stderr, "%s\n", ScreenRowText(row).c_str());
-          });
-          QueueInput(kEnter);
+          testing::TypeThenCopyPageToStderr(keys);
           EditDropSettings(app_);
         },
         ::testing::ExitedWithCode(0), message);
@@ -694,10 +617,7 @@ TEST_F(DropSettingsToMonitor, TheMonitorAppliesTheEditedActions) {
       std::vector<std::string>{kAltC + "3" + kEnter, kAltC + "2" + kEnter, kF2, kDown, kEnter, kF3, kF3,
                                kAltC + "WARN*" + kEnter, kF4, kEnter, kDown, kF5} +
       Choose(kTwit) + std::vector<std::string>{kEsc, kEsc};
-  for (const std::string& k : keys) {
-    QueuePause();
-    QueueInput(k);
-  }
+  TypeEach(keys);
   EditDropSettings(app);
   ASSERT_FALSE(InputPending());
 
@@ -740,22 +660,9 @@ TEST_F(DropSettingsToMonitor, TheMonitorAppliesTheEditedActions) {
 
 // ---- TALSETUP installed, in a terminal --------------------------------------
 
-class DropSettingsProgram : public ::testing::Test {
+class DropSettingsProgram : public testing::InstalledSetup {
  protected:
-  void SetUp() override {
-    if (!tmuxkit::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    ASSERT_TRUE(testkit::InstallProgramDir(prog()));
-    ASSERT_TRUE(simbbs::CreateInstallation(wc()).ok());
-    ASSERT_TRUE(WriteConfig(prog(), MakeDefaultConfig(wc())));
-  }
-  std::string prog() const { return dir_ / "prog/"; }
-  std::string wc() const { return dir_ / "wc/"; }
   std::string Bytes(const std::string& name) const { return testkit::ReadFile(prog() + name); }
-  static bool Wait(tmuxkit::Terminal& t, const std::string& text) {
-    const bool seen = t.WaitForText(text);
-    if (!seen) ADD_FAILURE() << "not on screen: " << text << "\n" << t.Tmux({"capture-pane", "-p"});
-    return seen;
-  }
   // TALSETUP up to the profile selector of menu item 4.
   void Start(tmuxkit::Terminal& t) {
     ASSERT_TRUE(t.ok());
@@ -770,13 +677,12 @@ class DropSettingsProgram : public ::testing::Test {
     t.SendKeys({"y"});
     ASSERT_TRUE(Wait(t, "END status=0"));
   }
-  testkit::TempDir dir_;
 };
 
 TEST_F(DropSettingsProgram, ThirtyProfilesPagedAndEscapeChangesNothing) {
   const std::string table = Bytes("TALLIVOS.DBF");
   const std::string index = Bytes("TALLIVOS.NDX");
-  tmuxkit::Terminal t(tmuxkit::ReportingEnd(prog() + "TALSETUP"));
+  tmuxkit::Terminal t(Command());
   Start(t);
   tmuxkit::Grab g = t.Capture();
   EXPECT_EQ("NEW       ", g.Text(11, 17, 10));
@@ -808,7 +714,7 @@ TEST_F(DropSettingsProgram, ThirtyProfilesPagedAndEscapeChangesNothing) {
 }
 
 TEST_F(DropSettingsProgram, AProfileWithoutARecordIsAppendedBeforeTheQuestions) {
-  tmuxkit::Terminal t(tmuxkit::ReportingEnd(prog() + "TALSETUP"));
+  tmuxkit::Terminal t(Command());
   Start(t);
   t.SendKeys({"Enter"});
   ASSERT_TRUE(Wait(t, "Number of drop carrier before deleting the user account"));
@@ -833,7 +739,7 @@ TEST_F(DropSettingsProgram, ThresholdDuplicateProfileAndNoHeaderFiles) {
   ProfileRecord normal = ProfileRecord::New("NORMAL");
   normal.drops[4] = {"WARN", "DROP1", "LOGOFF", "TWIT"};
   AddProfile(prog(), normal);
-  tmuxkit::Terminal t(tmuxkit::ReportingEnd(prog() + "TALSETUP"));
+  tmuxkit::Terminal t(Command());
   Start(t);
   t.SendKeys({"Down", "Enter"});
   ASSERT_TRUE(Wait(t, "before deleting"));
@@ -905,7 +811,7 @@ TEST_F(DropSettingsProgram, CopyOfAConfiguredProfile) {
   normal.deleteAt = "09";
   normal.drops[0] = {"WARN", "DROP1", "LOGOFF", "TWIT"};
   AddProfile(prog(), normal);
-  tmuxkit::Terminal t(tmuxkit::ReportingEnd(prog() + "TALSETUP"));
+  tmuxkit::Terminal t(Command());
   Start(t);
   t.SendKeys({"Down", "F2"});
   ASSERT_TRUE(Wait(t, "[F2] Not Available"));

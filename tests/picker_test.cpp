@@ -20,6 +20,7 @@
 #include "setup/app.h"
 #include "setup/main_menu.h"
 #include "tests/console_fixture.h"
+#include "tests/setup_program_fixture.h"
 #include "tests/testkit/testkit.h"
 #include "tests/tmuxkit/tmux.h"
 #include "tools/simbbs/simbbs.h"
@@ -28,14 +29,8 @@ namespace tal {
 namespace {
 
 using namespace testing::typed;
-
-// The row of the page that holds text, 0 when none does.
-int RowWith(const std::string& text) {
-  for (int row = 1; row <= kScreenRows; ++row) {
-    if (ScreenRowText(row).find(text) != std::string::npos) return row;
-  }
-  return 0;
-}
+using testing::Find;
+using testing::TypeEach;
 
 std::vector<Cell> Page() {
   std::vector<Cell> cells;
@@ -66,10 +61,7 @@ class PickerTest : public testing::ConsoleTest {
   // Types each key once the picker waits for it and runs the picker.
   std::string Pick(PickerMode mode, const std::vector<std::string>& keys,
                    const DisplayFileKind& kind = kHeaderFiles, const std::string& current = "") {
-    for (const std::string& k : keys) {
-      QueuePause();
-      QueueInput(k);
-    }
+    TypeEach(keys);
     const std::string result = PickDisplayFile(app_, kind, current, mode);
     EXPECT_FALSE(InputPending());
     EXPECT_EQ(app_.windows.Depth(), 0);
@@ -118,15 +110,14 @@ TEST_F(PickerTest, TheFirstQuestionAndTheInvalidNameMessage) {
   int messageAttr = 0;
   QueuePause();
   QueueWaitCall([&] {
-    const int row = RowWith("Enter new filename without extension or press enter to select file");
+    const int row = Find("Enter new filename without extension or press enter to select file").row;
     if (row != 0) question = ScreenRowText(row + 1);
   });
   QueueInput("x.y\r");
   QueueWaitCall([&] {
-    const int row = RowWith("Invalid Filename.  Press enter to continue");
-    if (row == 0) return;
-    message = ScreenRowText(row);
-    messageAttr = ScreenAttr(row, static_cast<int>(message.find("Invalid")) + 1);
+    const testing::Seen seen = Find("Invalid Filename.  Press enter to continue");
+    message = seen.line;
+    messageAttr = seen.attr;
   });
   QueueInput("\r");
   QueuePause();
@@ -207,8 +198,7 @@ TEST_F(PickerTest, DeletingInEditModeRebuildsTheList) {
   QueuePause();
   QueueInput(kF3);
   QueueWaitCall([&] {
-    const int row = RowWith("Delete A.HDR  (Y)es (N)o: N");
-    if (row != 0) question = ScreenRowText(row);
+    question = Find("Delete A.HDR  (Y)es (N)o: N").line;
   });
   QueueInput("y");
   std::string first;
@@ -235,7 +225,7 @@ TEST_F(PickerTest, ChooseExistingModeAnswers) {
   // No file of the kind: "N/A" without a window or a key.
   Make("X.CMT");
   EXPECT_EQ(Pick(PickerMode::kChooseExisting, {}), "N/A");
-  EXPECT_EQ(RowWith("SELECT"), 0);
+  EXPECT_EQ(Find("SELECT").row, 0);
 
   Make("NEW2.HDR");
   Make("WARN.HDR");
@@ -271,13 +261,12 @@ TEST_F(PickerTest, ThePatternQuestionAndItsMessage) {
   QueuePause();
   QueueInput(kF3);
   QueueWaitCall([&] {
-    const int row = RowWith("Enter filename without extension.  Example: NEW1*");
+    const int row = Find("Enter filename without extension.  Example: NEW1*").row;
     if (row != 0) field = ScreenRowText(row + 1);
   });
   QueueInput("\r");
   QueueWaitCall([&] {
-    const int row = RowWith("No files available.  Press enter to continue");
-    if (row != 0) message = ScreenRowText(row);
+    message = Find("No files available.  Press enter to continue").line;
   });
   QueueInput("\r");
   QueuePause();
@@ -412,13 +401,12 @@ TEST_F(PickerViewerTest, AViewerThatCannotStartIsReported) {
     QueuePause();
     QueueInput(kF2);
     QueueWaitCall([&] {
-      for (const std::string& line : lines) shown += RowWith(line) != 0 ? 1 : 0;
-      const int row = RowWith("Error starting viewer [");
-      if (row != 0) attr = ScreenAttr(row, static_cast<int>(ScreenRowText(row).find("Error")) + 1);
+      for (const std::string& line : lines) shown += Find(line).row != 0 ? 1 : 0;
+      attr = Find("Error starting viewer [").attr;
     });
     QueueInput("\r");
     // The list is back after the key.
-    QueueWaitCall([] { EXPECT_NE(RowWith("SELECT HEADER FILE"), 0); });
+    QueueWaitCall([] { EXPECT_NE(Find("SELECT HEADER FILE").row, 0); });
     QueueInput(kEsc);
     EXPECT_EQ(PickDisplayFile(app_, kHeaderFiles, "", PickerMode::kChooseExisting), "N/A");
     EXPECT_EQ(shown, static_cast<int>(lines.size())) << text;
@@ -428,34 +416,23 @@ TEST_F(PickerViewerTest, AViewerThatCannotStartIsReported) {
 
 // ---- TALSETUP installed, in a terminal --------------------------------------
 
-class PickerProgram : public ::testing::Test {
+class PickerProgram : public testing::InstalledSetup {
  protected:
   void SetUp() override {
-    if (!tmuxkit::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    ASSERT_TRUE(testkit::InstallProgramDir(prog()));
-    ASSERT_TRUE(simbbs::CreateInstallation(wc()).ok());
-    ASSERT_TRUE(WriteConfig(prog(), MakeDefaultConfig(wc())));
+    InstalledSetup::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     for (const char* name : {"ZED.CMT", "ALPHA.CMT", "MID.CMT"}) {
       ASSERT_TRUE(testkit::WriteFile(prog() + name, std::string(name) + " TEXT\r\n"));
     }
-  }
-  std::string prog() const { return dir_ / "prog/"; }
-  std::string wc() const { return dir_ / "wc/"; }
-  static bool Wait(tmuxkit::Terminal& t, const std::string& text) {
-    const bool seen = t.WaitForText(text);
-    if (!seen) ADD_FAILURE() << "not on screen: " << text << "\n" << t.Tmux({"capture-pane", "-p"});
-    return seen;
   }
   // From the menu's first item to item 6, MODIFY COMMENT, and into it.
   static void OpenComments(tmuxkit::Terminal& t) {
     t.SendKeys({"Down", "Down", "Down", "Down", "Enter"});
   }
-
-  testkit::TempDir dir_;
 };
 
 TEST_F(PickerProgram, EscapeAtTheQuestionAndAnInvalidName) {
-  tmuxkit::Terminal t(tmuxkit::ReportingEnd(prog() + "TALSETUP"));
+  tmuxkit::Terminal t(Command());
   ASSERT_TRUE(t.ok());
   ASSERT_TRUE(Wait(t, "Tallivos Options"));
   OpenComments(t);
@@ -491,7 +468,7 @@ TEST_F(PickerProgram, EscapeAtTheQuestionAndAnInvalidName) {
 }
 
 TEST_F(PickerProgram, AnEmptyNameListsTheFilesSorted) {
-  tmuxkit::Terminal t(tmuxkit::ReportingEnd(prog() + "TALSETUP"));
+  tmuxkit::Terminal t(Command());
   ASSERT_TRUE(t.ok());
   ASSERT_TRUE(Wait(t, "Tallivos Options"));
   OpenComments(t);
@@ -526,7 +503,7 @@ TEST_F(PickerProgram, AnEmptyNameListsTheFilesSorted) {
 }
 
 TEST_F(PickerProgram, ANewNameIsCreatedAtOnce) {
-  tmuxkit::Terminal t(tmuxkit::ReportingEnd(prog() + "TALSETUP"));
+  tmuxkit::Terminal t(Command());
   ASSERT_TRUE(t.ok());
   ASSERT_TRUE(Wait(t, "Tallivos Options"));
   OpenComments(t);
