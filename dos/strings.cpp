@@ -147,6 +147,11 @@ std::string TextAt(std::string_view text, std::size_t offset, std::size_t width)
   return PadRight(offset < text.size() ? text.substr(offset, width) : std::string_view(), width);
 }
 
+std::string PadLeftZeros(std::string_view text, std::size_t width) {
+  if (text.size() >= width) return std::string(text);
+  return std::string(width - text.size(), '0') + std::string(text);
+}
+
 std::string RightAligned(long value, std::size_t width) {
   std::string digits = std::to_string(value);
   if (digits.size() >= width) return digits;

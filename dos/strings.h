@@ -38,6 +38,9 @@ std::string TextAt(std::string_view text, std::size_t offset, std::size_t width)
 // The decimal text of value with blanks in front up to width; a number with
 // more digits is kept whole.
 std::string RightAligned(long value, std::size_t width);
+// text with "0"s in front up to width (a count typed as "5" stored as "05");
+// a longer text is kept whole.
+std::string PadLeftZeros(std::string_view text, std::size_t width);
 
 // Numbers stored as text. The system reads them by two rules, and which one
 // applies depends on the program that reads the field, not on the field:

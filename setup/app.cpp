@@ -28,6 +28,12 @@ int Input(SetupApp& app, const InputDialogRequest& request, std::string& value) 
   return InputDialog(app.windows, request, value);
 }
 
+void DrawKeyHelp(const SetupApp& app, std::string_view help, int row, int col, int background,
+                 std::initializer_list<HelpKey> keys) {
+  PrintAt(help, row, col, app.Attr(kWhite, background));
+  for (const HelpKey& key : keys) PrintAt(key.name, row, key.col, app.Attr(kYellow, background) + kBlink);
+}
+
 void ProgramExit(const SetupApp& app) {
   ShowClock(0, 0, 0, 0);
   SetScreenSize(app.start.cols, app.start.rows);

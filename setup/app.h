@@ -7,6 +7,7 @@
 // screen keeps state of its own between calls.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,15 @@ int Ask(SetupApp& app, std::string_view hotKeys, std::string_view highlights,
 
 // The input dialog on the app's window stack.
 int Input(SetupApp& app, const InputDialogRequest& request, std::string& value);
+
+// A window's key help line: help at (row, col) in bright white on
+// background, then each key's name again at its column in blinking yellow.
+struct HelpKey {
+  std::string_view name;
+  int col;
+};
+void DrawKeyHelp(const SetupApp& app, std::string_view help, int row, int col, int background,
+                 std::initializer_list<HelpKey> keys);
 
 // Stops the clock, gives back the screen size found at start, clears the
 // page in light grey on black and ends the program with status 0. The

@@ -6,6 +6,8 @@
 #include "console/screen.h"
 #include "dos/system.h"
 #include "setup/config_editor.h"
+#include "setup/drop_settings.h"
+#include "setup/picker.h"
 #include "setup/reindex.h"
 #include "setup/startup.h"
 #include "setup/user_list.h"
@@ -102,6 +104,12 @@ void GenerateBulletin(SetupApp& app) {
   app.windows.Close();
 }
 
+void EditDisplayFile(SetupApp& app, const DisplayFileKind& kind) {
+  const std::string fileName = PickFileToEdit(app, kind);
+  if (fileName == kNoFile) return;
+  OpenEditor(app, app.programDir + fileName, EditorStatusLine(fileName));
+}
+
 void RunMainMenu(SetupApp& app) {
   int item = 1;
   for (;;) {
@@ -131,6 +139,18 @@ void RunMainMenu(SetupApp& app) {
       case 3:
         EditDropUsers(app);
         break;
+      case 4:
+        EditDropSettings(app);
+        break;
+      case 5:
+        EditDisplayFile(app, kHeaderFiles);
+        break;
+      case 6:
+        EditDisplayFile(app, kCommentFiles);
+        break;
+      case 7:
+        EditDisplayFile(app, kMessageFiles);
+        break;
       case 8:
         EditConfiguration(app);
         break;
@@ -138,8 +158,6 @@ void RunMainMenu(SetupApp& app) {
         RunReindex(app);
         break;
       default:
-        // The drop settings and the display files join here as their
-        // screens are built.
         break;
     }
   }

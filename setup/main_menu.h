@@ -7,6 +7,7 @@
 #include <string>
 
 #include "setup/app.h"
+#include "setup/picker.h"
 
 namespace tal {
 
@@ -33,5 +34,10 @@ void DrawMainMenu(const SetupApp& app);
 // bulletin generator runs (programDir + "TALBOARD" MOZIBURN, started
 // directly); its exit status is not looked at.
 void GenerateBulletin(SetupApp& app);
+
+// Menu items 5-7: a display file of kind picked in edit mode, then opened in
+// the text editor with its name on the status line; nothing when the
+// picker gives "N/A".
+void EditDisplayFile(SetupApp& app, const DisplayFileKind& kind);
 
 }  // namespace tal

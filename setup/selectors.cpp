@@ -1,6 +1,5 @@
 #include "setup/selectors.h"
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -93,17 +92,6 @@ void DrawSelectorWindow(const SetupApp& app, const SelectorWindow& w) {
   for (const int row : kJoinRows) PrintAt(join, row, w.left, frame);
 }
 
-// The key help in bright white with the key names again in blinking yellow.
-struct KeyName {
-  std::string_view name;
-  int col;
-};
-void DrawKeyHelp(const SetupApp& app, std::string_view help, int col,
-                 std::initializer_list<KeyName> keys) {
-  PrintAt(help, kHelpRow, col, app.Attr(15, kGrey));
-  for (const KeyName& key : keys) PrintAt(key.name, kHelpRow, key.col, app.Attr(14, kGrey) + kBlink);
-}
-
 PickLayout ListLayout(const SetupApp& app, int left, int columns) {
   return PickLayout{.top = kListTop,
                     .left = left,
@@ -134,7 +122,7 @@ void SelectConference(SetupApp& app) {
   const SavedArea saved(kConferenceWindow.left);
   DrawSelectorWindow(app, kConferenceWindow);
   DrawKeyHelp(app, std::string("Press:  [ENTER] to select  ") + kSquareBullet + "  [ESC]ape to abort",
-              16, {{"ENTER", 25}, {"ESC", 47}});
+              kHelpRow, 16, kGrey, {{"ENTER", 25}, {"ESC", 47}});
 
   ListPicker list(names, 1, ListLayout(app, 13, 2));
   for (;;) {
@@ -160,7 +148,7 @@ std::string SelectProfile(SetupApp& app, std::string& mode) {
   const SavedArea saved(kProfileWindow.left);
   DrawSelectorWindow(app, kProfileWindow);
   DrawKeyHelp(app, duplicate ? "[F1] Select    [F2] Duplicate " : "[F1] Select    [F2] Not Available",
-              25, {{"F1", 26}, {"F2", 41}});
+              kHelpRow, 25, kGrey, {{"F1", 26}, {"F2", 41}});
 
   ListPicker list(names, 1, ListLayout(app, 17, 4));
   for (;;) {

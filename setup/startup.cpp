@@ -73,9 +73,11 @@ void DrawTitleBand(const SetupApp& app) {
   DrawBox(1, 1, 4, 80, kSingleFrame, band);
   PrintAt(kTitle, 2, 3, band);
   PrintAt(DateLine(DateText()), 2, 37, band);
-  ShowClock(2, 68, band, 1);
+  StartTitleClock(app);
   PrintAt(kBanner, 3, 3, band);
 }
+
+void StartTitleClock(const SetupApp& app) { ShowClock(2, 68, app.Attr(kBlue, kCyan), 1); }
 
 void DrawShade(const SetupApp& app) {
   FillRect(5, 1, kScreenRows, kScreenCols, app.Attr(kCyan, kBlue), kShadeChar);

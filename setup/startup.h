@@ -26,6 +26,10 @@ StartScreen RememberScreen();
 // "Tallivos v1.0", the date line, the running clock and the banner line.
 void DrawTitleBand(const SetupApp& app);
 
+// Starts the title band's clock "hh:mm:ss am" at row 2, column 68, from the
+// local time (again after an outside program had the terminal).
+void StartTitleClock(const SetupApp& app);
+
 // Fills rows 5-25 with the shade character in 3/1, the background of every
 // screen below the title band.
 void DrawShade(const SetupApp& app);

@@ -47,11 +47,6 @@ bool EndOfMoves(int status) {
   return status == kDbEndOfIndex || status == kDbKeyNotFound || status == kDbNoPosition;
 }
 
-std::string ZeroPadded(std::string count) {
-  while (count.size() < kDropCountWidth) count.insert(count.begin(), '0');
-  return count;
-}
-
 class UserList {
  public:
   explicit UserList(SetupApp& app) : app_(app) {}
@@ -274,9 +269,7 @@ class UserList {
     PrintAt(joint, 9, 18, frame);
     PrintAt(joint, 20, 18, frame);
     PrintAt("USER'S WHO DROP CARRIER", 8, 22, frame);
-    PrintAt("[DEL]ete    [ENTER]", 21, 23, app_.Attr(kWhite, kGrey));
-    PrintAt("DEL", 21, 24, frame + kBlink);
-    PrintAt("ENTER", 21, 36, frame + kBlink);
+    DrawKeyHelp(app_, "[DEL]ete    [ENTER]", 21, 23, kGrey, {{"DEL", 24}, {"ENTER", 36}});
   }
 
   void DrawPage() {
@@ -332,7 +325,7 @@ class UserList {
     // The same count as shown writes nothing: the sysop changed nothing,
     // and a drop a monitor counted meanwhile stays.
     if (Input(app_, request, value) == key::kEnter) {
-      const std::string count = ZeroPadded(TrimBlanks(value));
+      const std::string count = PadLeftZeros(TrimBlanks(value), kDropCountWidth);
       if (count != shown.dropCount) WriteCount(count);
     }
     Mark(false);

@@ -49,11 +49,11 @@ inline Keys ScanIndex(const std::string& path) {
   return keys;
 }
 
-// DROPUSER.DBF's record strings in table order.
-inline std::vector<std::string> DropTableRecords(const std::string& prog) {
+// A table's record strings in table order.
+inline std::vector<std::string> TableRecords(const std::string& path) {
   std::vector<std::string> records;
   Table table;
-  EXPECT_EQ(TableOpen(table, prog + "DROPUSER.DBF", kOpenSingle), 0);
+  EXPECT_EQ(TableOpen(table, path, kOpenSingle), 0) << path;
   for (std::int32_t n = 1; n <= table.RecordCount(); ++n) {
     std::string record;
     EXPECT_EQ(RecordRead(table, n, record), 0);
@@ -61,6 +61,11 @@ inline std::vector<std::string> DropTableRecords(const std::string& prog) {
   }
   TableClose(table, kCloseStrict);
   return records;
+}
+
+// DROPUSER.DBF's record strings in table order.
+inline std::vector<std::string> DropTableRecords(const std::string& prog) {
+  return TableRecords(prog + "DROPUSER.DBF");
 }
 
 }  // namespace tal::droptest

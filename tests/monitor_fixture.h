@@ -67,7 +67,7 @@ inline const std::string& InstalledTemplate() {
   return dir.path();
 }
 
-class MonitorFixture : public testing::Test {
+class MonitorFixture : public ::testing::Test {
  public:
   const std::string& prog() const { return prog_->path(); }
   const std::string& wc() const { return wc_->path(); }

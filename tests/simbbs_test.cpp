@@ -82,7 +82,7 @@ TEST_F(SimBbsTest, InstallationHasItsFilesAndFolders) {
   for (const char* dir : {"WCWORK/NODE1", "WCWORK/NODE4", "DISP/MAIN", "DISP/SYSOP", "DISP/NEWS", "NODEDATA"}) {
     EXPECT_TRUE(::stat((wc_ + dir).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) << dir;
   }
-  for (const char* exe : {"KEMBRIX3.EXE", "KEMBRIX2.EXE"}) {
+  for (const char* exe : {"KEMBRIX3.EXE", "KEMBRIX2.EXE", "PAGEVIEW.EXE"}) {
     ASSERT_EQ(::stat((wc_ + exe).c_str(), &st), 0) << exe;
     EXPECT_TRUE(st.st_mode & S_IXUSR) << exe;
   }

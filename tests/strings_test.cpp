@@ -98,6 +98,13 @@ TEST(FixedWidthText, PadCutAndAlign) {
   } aligned[] = {{17148, 5, "17148"}, {7, 5, "    7"}, {0, 3, "  0"}, {-12, 5, "  -12"},
                  {123456, 5, "123456"}, {-29219, 5, "-29219"}};
   for (const auto& c : aligned) EXPECT_EQ(tal::RightAligned(c.value, c.width), c.text) << c.value;
+
+  const struct {
+    std::string text;
+    std::size_t width;
+    std::string padded;
+  } zeros[] = {{"5", 2, "05"}, {"", 2, "00"}, {"12", 2, "12"}, {"123", 2, "123"}, {"-1", 3, "0-1"}};
+  for (const auto& c : zeros) EXPECT_EQ(tal::PadLeftZeros(c.text, c.width), c.padded) << c.text;
 }
 
 // Both rules side by side: they agree on whole numbers and part on a

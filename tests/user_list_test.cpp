@@ -434,14 +434,7 @@ class UserListDeathTest : public UserListTest {
   void ExpectFatal(const std::vector<std::string>& keys, const std::string& message) {
     EXPECT_EXIT(
         {
-          for (const std::string& k : keys) {
-            QueuePause();
-            QueueInput(k);
-          }
-          QueueWaitCall([] {
-            for (int row = 1; row <= 25; ++row) std::fprintf(stderr, "%s\n", ScreenRowText(row).c_str());
-          });
-          QueueInput(kEnter);
+          testing::TypeThenCopyPageToStderr(keys);
           EditDropUsers(app_);
         },
         ::testing::ExitedWithCode(0), message);

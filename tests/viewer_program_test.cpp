@@ -88,6 +88,29 @@ TEST_F(ViewerProgram, WithoutATerminalWritesTheTextWithoutCodes) {
   EXPECT_EQ("", lines[18]);  // where "@PAUSE@" stood
 }
 
+// The setup program starts a viewer named PAGEVIEW.EXE with "/F ILE" in
+// front of the file; talview takes that form too, and refuses other ones.
+TEST_F(ViewerProgram, TakesTheFileAfterTheSetupProgramsOption) {
+  const std::string file = kGolden + "three_pages.bbs";
+  const testkit::RunResult plain = testkit::Run({Viewer(), file});
+  ASSERT_EQ(0, plain.exitCode) << plain.err;
+  for (const std::vector<std::string>& option :
+       std::vector<std::vector<std::string>>{{"/F", "ILE"}, {"/f", "ile"}}) {
+    const testkit::RunResult r = testkit::Run({Viewer(), option[0], option[1], file});
+    EXPECT_EQ(0, r.exitCode) << option[0] << " " << r.err;
+    EXPECT_EQ(plain.out, r.out) << option[0];
+  }
+  const std::vector<std::vector<std::string>> refused = {
+      {}, {"/F", file}, {"/F", "ILE"}, {"/X", "ILE", file}, {"/F", "ILE", file, file}};
+  for (const std::vector<std::string>& args : refused) {
+    std::vector<std::string> argv = {Viewer()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const testkit::RunResult r = testkit::Run(argv);
+    EXPECT_EQ(2, r.exitCode) << args.size();
+    EXPECT_NE(std::string::npos, r.err.find("usage")) << args.size();
+  }
+}
+
 TEST_F(ViewerProgram, AMissingFileIsReported) {
   const testkit::RunResult r = testkit::Run({Viewer(), dir / "NOSUCH.BBS"});
   EXPECT_EQ(1, r.exitCode);

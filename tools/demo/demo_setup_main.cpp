@@ -1,6 +1,7 @@
 // demo_setup PROGRAMDIR WILDCATDIR: configures a freshly installed program
 // directory for the demo: TALLIVOS.CFG (the bulletin in WILDCATDIR/BULLET/,
-// the viewer talview), the demo's security profiles and their notice files.
+// the default viewer WILDCATDIR/PAGEVIEW.EXE, which the simulated installation
+// provides as talview), the demo's security profiles and their notice files.
 #include <cstdio>
 #include <string>
 
@@ -18,7 +19,6 @@ int main(int argc, char** argv) {
 
   tal::demo::BoardSettings settings;
   settings.wildcatDir = wildcatDir;
-  settings.viewerPath = programDir + "talview";
   settings.sysopRef = "MORGANREYE";
   std::string problem;
   if (!tal::demo::WriteDemoBoard(programDir, settings, problem)) {

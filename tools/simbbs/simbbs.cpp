@@ -17,7 +17,18 @@
 namespace tal::simbbs {
 namespace {
 
-constexpr const char* kStandInNames[] = {"KEMBRIX3.EXE", "KEMBRIX2.EXE"};
+// The programs an installation gets from the build: the stand-in utilities,
+// and the display-file viewer under the name the configuration's default
+// viewer path gives it.
+struct StandIn {
+  const char* built;      // in the build's bin/
+  const char* installed;  // in the Wildcat directory
+};
+constexpr StandIn kStandIns[] = {
+    {"KEMBRIX3.EXE", "KEMBRIX3.EXE"},
+    {"KEMBRIX2.EXE", "KEMBRIX2.EXE"},
+    {"talview", "PAGEVIEW.EXE"},
+};
 
 // WILDCAT.EXE is only ever tested for existence.
 constexpr const char* kWildcatExeText = "Simulated Wildcat installation: this file only has to exist.\r\n";
@@ -144,14 +155,16 @@ std::string NodeInfoPath(const std::string& wildcatDir) {
 Status InstallStandIns(const std::string& wildcatDir) {
   std::string dir = io::WithSlash(wildcatDir);
   // Beside the running program first (tests, bin/simbbs), then the build's bin/.
-  for (const char* name : kStandInNames) {
+  for (const StandIn& standIn : kStandIns) {
     std::optional<std::string> bytes;
     for (const std::string& from : {io::SelfDir(), std::string(TAL_SIMBBS_BIN_DIR) + "/"}) {
       if (from == "/" || from.empty()) continue;
-      if ((bytes = io::ReadWhole(from + name))) break;
+      if ((bytes = io::ReadWhole(from + standIn.built))) break;
     }
-    if (!bytes) return {std::string("cannot find the stand-in ") + name + " (build it first)"};
-    if (std::string error = io::WriteWhole(dir + name, *bytes, true); !error.empty()) return {error};
+    if (!bytes) return {std::string("cannot find the stand-in ") + standIn.built + " (build it first)"};
+    if (std::string error = io::WriteWhole(dir + standIn.installed, *bytes, true); !error.empty()) {
+      return {error};
+    }
   }
   return {};
 }
@@ -353,7 +366,8 @@ std::string Describe(const std::string& wildcatDir) {
   out += "  Sysop        " + inst.sysopFirst + " " + inst.sysopLast + "\n";
   out += "  NODEINFO.DAT in " + inst.nodeInfoDir + "\n";
   out += "  WILDCAT.EXE  " + std::string(std::filesystem::exists(dir + "WILDCAT.EXE") ? "present" : "MISSING") + "\n";
-  for (const char* name : kStandInNames) {
+  for (const StandIn& standIn : kStandIns) {
+    const char* name = standIn.installed;
     out += std::string("  ") + name + " " + (std::filesystem::exists(dir + name) ? "present" : "MISSING") + "\n";
   }
   out += "Nodes (caller, activity log size):\n";

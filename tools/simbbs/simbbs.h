@@ -3,8 +3,10 @@
 // CreateInstallation writes a complete Wildcat directory: WILDCAT.EXE,
 // MAKEWILD.DAT, NODEINFO.DAT, CONFDESC.DAT, SECLEVEL.DAT, an activity log and
 // a work area per node, the conference display-file directories, a user
-// database, and the stand-in user-database utilities KEMBRIX3.EXE and
-// KEMBRIX2.EXE (real executables, copied from the build's bin/ folder).
+// database, the stand-in user-database utilities KEMBRIX3.EXE and
+// KEMBRIX2.EXE, and PAGEVIEW.EXE, the configuration's default file viewer,
+// which is the project's viewer talview (all real executables, copied from
+// the build's bin/ folder).
 // The other functions change or read such an installation in-process; the
 // `simbbs` command offers the same from a shell.
 //
@@ -139,7 +141,8 @@ struct InstallOptions {
 // path does not fit its field (see wildcat_layout.h).
 Status CreateInstallation(const std::string& wildcatDir, const InstallOptions& options = {});
 
-// Copies the stand-ins from the build's bin/ folder into wildcatDir.
+// Copies the stand-ins and PAGEVIEW.EXE from the build's bin/ folder into
+// wildcatDir.
 Status InstallStandIns(const std::string& wildcatDir);
 
 // ---------------------------------------------------------------------------

@@ -2,8 +2,13 @@
 // notice) as a caller sees it. In a terminal the @-codes become colours, a
 // cleared screen and key waits (Escape or Q at a wait ends the viewing);
 // without a terminal the text is written out without its codes.
+//
+// talview /F ILE FILE: the same, in the form the setup program starts a
+// viewer named PAGEVIEW.EXE with (the option's letters in any case), so that
+// talview can stand in for it.
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "console/input.h"
 #include "console/screen.h"
@@ -34,15 +39,32 @@ bool ReadWholeFile(const std::string& name, std::string& bytes) {
   return true;
 }
 
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
+// The file argument of either command form; nullptr for any other form.
+const char* FileArgument(int argc, char** argv) {
+  if (argc == 2) return argv[1];
+  if (argc == 4 && EqualNoCase(argv[1], "/F") && EqualNoCase(argv[2], "ILE")) return argv[3];
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: talview FILE\n", stderr);
+  const char* fileName = FileArgument(argc, argv);
+  if (fileName == nullptr) {
+    std::fputs("usage: talview FILE\n       talview /F ILE FILE\n", stderr);
     return 2;
   }
   std::string bytes;
-  if (!ReadWholeFile(argv[1], bytes)) return 1;
+  if (!ReadWholeFile(fileName, bytes)) return 1;
 
   if (!tal::TerminalUsable()) {
     const std::string text = tal::viewer::PlainText(bytes);
