@@ -199,6 +199,28 @@ int WriteHeaderAndMark(TableState& t, bool stopAtError) {
   return first;
 }
 
+// The header is as long as its length field says (up to 65535 with a
+// writer's padding), but a real one holds a few descriptors: one read of the
+// first kHeaderProbe bytes takes it whole, and only a longer header costs a
+// second read. The open reads no records: reading the 64 KiB the field
+// allows every time would make opening a large table dearer than a small one.
+int ReadTableHeader(DbFile& file, std::uint64_t size, dbf::Header& header) {
+  constexpr std::uint64_t kHeaderProbe = 1024;
+  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min(size, kHeaderProbe)));
+  if (!head.empty()) {
+    if (int rc = file.ReadAt(0, head.data(), head.size()); rc != kDbOk) return rc;
+  }
+  if (head.size() > static_cast<std::size_t>(dbf::kHeaderLengthOffset) + 1) {
+    const std::uint64_t length = bytes::Get16(head.data() + dbf::kHeaderLengthOffset);
+    if (length > head.size() && length <= size) {
+      const std::size_t had = head.size();
+      head.resize(static_cast<std::size_t>(length));
+      if (int rc = file.ReadAt(had, head.data() + had, head.size() - had); rc != kDbOk) return rc;
+    }
+  }
+  return dbf::ParseHeader(head, size, header);
+}
+
 bool ValidMode(int mode) { return mode == kLocateExact || mode == kLocateNext ||
                                   mode == kLocatePrevious || mode == kLocateLast ||
                                   mode == kLocateFirst || mode == kLocateSeek; }
@@ -225,13 +247,7 @@ int TableOpen(Table& table, const std::string& fileName, int openMode) {
     if (guard.status() != kDbOk) return guard.status();
     std::uint64_t size = 0;
     if (int rc = t->file.Size(size); rc != kDbOk) return rc;
-    // The header is at most 32 + 32 * 255 + 1 bytes... plus whatever padding a
-    // writer adds; 65535 is what the 16-bit header length allows.
-    std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(size, 65535)));
-    if (!head.empty()) {
-      if (int rc = t->file.ReadAt(0, head.data(), head.size()); rc != kDbOk) return rc;
-    }
-    if (int rc = dbf::ParseHeader(head, size, t->header); rc != kDbOk) return rc;
+    if (int rc = ReadTableHeader(t->file, size, t->header); rc != kDbOk) return rc;
   }
   state = std::move(t);
   return kDbOk;

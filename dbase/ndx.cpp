@@ -1,6 +1,7 @@
 #include "dbase/ndx.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "dbase/bytes.h"
@@ -65,10 +66,15 @@ int Tree::Refresh() {
   Page header {};
   if (int rc = file_->ReadAt(0, header.data(), kPageSize); rc != kDbOk) return rc;
   if (int rc = ParseHeader(header.data(), size); rc != kDbOk) return rc;
-  // Every page held is stale now; the buffers stay for reuse.
-  ++generation_;
+  // Every page held is stale now; the buffers stay for reuse. After 2^32
+  // generations (a long-running process in shared mode) the count starts
+  // again with every page forgotten, so that no old page looks current.
+  if (++generation_ == 0) {
+    cache_.ForgetAll();
+    generation_ = 1;
+  }
   for (std::uint32_t page : dirtyPages_) {
-    if (auto it = cache_.find(page); it != cache_.end()) it->second.dirty = false;
+    if (PageCache::Slot* slot = cache_.Find(page)) slot->dirty = false;
   }
   dirtyPages_.clear();
   headerDirty_ = false;
@@ -102,14 +108,14 @@ int Tree::Create(DbFile* file, std::string_view expression, int keyLength) {
 
 int Tree::Flush() {
   for (std::uint32_t page : dirtyPages_) {
-    auto it = cache_.find(page);
-    if (it != cache_.end() && it->second.page && it->second.dirty) {
+    PageCache::Slot* slot = cache_.Find(page);
+    if (slot != nullptr && slot->dirty) {
       if (int rc = file_->WriteAt(static_cast<std::uint64_t>(page) * kPageSize,
-                                  it->second.page->data(), kPageSize);
+                                  slot->bytes.data(), kPageSize);
           rc != kDbOk) {
         return rc;
       }
-      it->second.dirty = false;
+      slot->dirty = false;
     }
   }
   dirtyPages_.clear();
@@ -123,6 +129,55 @@ int Tree::Flush() {
   return kDbOk;
 }
 
+// ---- Page cache ------------------------------------------------------------
+
+PageCache::Slot* PageCache::Find(std::uint32_t number) {
+  if (count_ == 0) return nullptr;
+  const std::uint32_t mask = static_cast<std::uint32_t>(places_.size()) - 1;
+  for (std::uint32_t at = Home(number);; at = (at + 1) & mask) {
+    const std::uint32_t held = places_[at];
+    if (held == 0) return nullptr;
+    Slot& slot = At(held - 1);
+    if (slot.number == number) return &slot;
+  }
+}
+
+PageCache::Slot& PageCache::Get(std::uint32_t number) {
+  if (Slot* slot = Find(number)) return *slot;
+  if ((static_cast<std::size_t>(count_) + 1) * 2 > places_.size()) {
+    Rehash(places_.empty() ? 2 * kBlockSlots : 2 * places_.size());
+  }
+  if (count_ % kBlockSlots == 0) {
+    // Left undefined: a slot's bytes are read or filled before use.
+    blocks_.push_back(std::make_unique_for_overwrite<Slot[]>(kBlockSlots));
+  }
+  const std::uint32_t index = count_++;
+  Slot& slot = At(index);
+  slot.number = number;
+  slot.validIn = 0;
+  slot.dirty = false;
+  const std::uint32_t mask = static_cast<std::uint32_t>(places_.size()) - 1;
+  std::uint32_t at = Home(number);
+  while (places_[at] != 0) at = (at + 1) & mask;
+  places_[at] = index + 1;
+  return slot;
+}
+
+void PageCache::ForgetAll() {
+  for (std::uint32_t index = 0; index < count_; ++index) At(index).validIn = 0;
+}
+
+void PageCache::Rehash(std::size_t size) {
+  places_.assign(size, 0);
+  shift_ = 32 - std::countr_zero(size);
+  const std::uint32_t mask = static_cast<std::uint32_t>(size) - 1;
+  for (std::uint32_t index = 0; index < count_; ++index) {
+    std::uint32_t at = Home(At(index).number);
+    while (places_[at] != 0) at = (at + 1) & mask;
+    places_[at] = index + 1;
+  }
+}
+
 // ---- Pages -----------------------------------------------------------------
 
 int Tree::Fetch(std::uint32_t page, std::uint8_t*& bytes) {
@@ -131,17 +186,15 @@ int Tree::Fetch(std::uint32_t page, std::uint8_t*& bytes) {
     ++touched_;
     lastTouched_ = page;
   }
-  CachedPage& cached = cache_[page];
-  if (!cached.page || cached.validIn != generation_) {
-    if (!cached.page) cached.page = std::make_unique<Page>();
-    Page* fresh = cached.page.get();
+  PageCache::Slot& cached = cache_.Get(page);
+  if (cached.validIn != generation_) {
     cached.validIn = 0;
     const long long got = file_->ReadSome(static_cast<std::uint64_t>(page) * kPageSize,
-                                          fresh->data(), kPageSize);
+                                          cached.bytes.data(), kPageSize);
     if (got < 0) return kDbReadError;
     if (got < kEntriesOffset + 4) return kDbBadPagePointer;  // past the end of the file
-    std::memset(fresh->data() + got, 0, static_cast<std::size_t>(kPageSize - got));
-    const std::uint8_t* p = fresh->data();
+    std::memset(cached.bytes.data() + got, 0, static_cast<std::size_t>(kPageSize - got));
+    const std::uint8_t* p = cached.bytes.data();
     const std::uint32_t n = Get32(p + kNodeCountOffset);
     if (n > static_cast<std::uint32_t>(maxKeys_)) return kDbIndexDamaged;
     const bool interior = Get32(p + kEntriesOffset + kEntryChildOffset) != 0;
@@ -167,26 +220,25 @@ int Tree::Fetch(std::uint32_t page, std::uint8_t*& bytes) {
     }
     cached.validIn = generation_;
   }
-  bytes = cached.page->data();
+  bytes = cached.bytes.data();
   return kDbOk;
 }
 
 int Tree::Allocate(std::uint32_t& page, std::uint8_t*& bytes) {
   if (pageCount_ >= 0x7FFFFF) return kDbWriteError;  // 4 GiB of pages
   page = pageCount_++;
-  CachedPage& cached = cache_[page];
-  if (!cached.page) cached.page = std::make_unique<Page>();
-  cached.page->fill(0);
+  PageCache::Slot& cached = cache_.Get(page);
+  cached.bytes.fill(0);
   cached.validIn = generation_;
   cached.dirty = false;
   headerDirty_ = true;
   MarkDirty(page);
-  bytes = cached.page->data();
+  bytes = cached.bytes.data();
   return kDbOk;
 }
 
 void Tree::MarkDirty(std::uint32_t page) {
-  CachedPage& cached = cache_[page];
+  PageCache::Slot& cached = cache_.Get(page);
   if (!cached.dirty) {
     cached.dirty = true;
     dirtyPages_.push_back(page);
@@ -782,7 +834,8 @@ int Tree::CheckNode(std::uint32_t page, int depth, int& leafDepth, const std::ui
   std::uint8_t* p = nullptr;
   if (int rc = Fetch(page, p); rc != kDbOk) return fail(rc, "unreadable");
   // Copy: fetching children may not move this page, but keep it simple.
-  const Page copy = *cache_[page].page;
+  Page copy;
+  std::memcpy(copy.data(), p, kPageSize);
   const std::uint8_t* c = copy.data();
   const int n = Count(c);
   const std::size_t k = static_cast<std::size_t>(keyLength_);

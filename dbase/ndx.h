@@ -41,7 +41,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "dbase/dbfile.h"
@@ -72,6 +71,51 @@ inline constexpr int kEntryKeyOffset = 8;
 inline constexpr int kMaxDepth = 40;
 
 int GroupLengthFor(int keyLength);
+
+using Page = std::array<std::uint8_t, kPageSize>;
+
+// The pages an index handle holds in memory, by page number. Slots live in
+// blocks that never move, so a pointer into a page stays valid while more
+// pages are added; an open-addressed table finds a slot by its page number.
+// A handle that reads a few pages costs one allocation, not one per page
+// (and one per map node) as a node-based map would.
+class PageCache {
+ public:
+  struct Slot {
+    Page bytes;
+    std::uint32_t number;
+    std::uint32_t validIn;  // the generation the bytes belong to; 0 none
+    bool dirty;
+  };
+
+  PageCache() = default;
+  PageCache(const PageCache&) = delete;
+  PageCache& operator=(const PageCache&) = delete;
+
+  // The slot of page number, or nullptr.
+  Slot* Find(std::uint32_t number);
+  // The slot of page number, added when missing (validIn 0, not dirty,
+  // bytes undefined).
+  Slot& Get(std::uint32_t number);
+  // Marks every slot as holding no generation's bytes.
+  void ForgetAll();
+
+ private:
+  static constexpr std::uint32_t kBlockSlots = 16;
+
+  Slot& At(std::uint32_t slot) { return blocks_[slot / kBlockSlots][slot % kBlockSlots]; }
+  std::uint32_t Home(std::uint32_t number) const {
+    return (number * 0x9E3779B1u) >> shift_;
+  }
+  void Rehash(std::size_t size);
+
+  std::vector<std::unique_ptr<Slot[]>> blocks_;
+  std::uint32_t count_ = 0;
+  // Slot number + 1 at each place, 0 for a free place; a power of two
+  // long, at most half used.
+  std::vector<std::uint32_t> places_;
+  int shift_ = 32;
+};
 
 struct Entry {
   std::string key;            // padded to the key length
@@ -127,7 +171,6 @@ class Tree {
     int pos = 0;
   };
   using Path = std::vector<Step>;
-  using Page = std::array<std::uint8_t, kPageSize>;
 
   int ParseHeader(const std::uint8_t* p, std::uint64_t fileSize);
   int Fetch(std::uint32_t page, std::uint8_t*& bytes);
@@ -171,14 +214,8 @@ class Tree {
   // Pages read or made, by number; a page is current when its validIn
   // equals generation_ (Refresh starts a new generation). Only pages the
   // handle has touched are held, so opening and closing an index costs the
-  // same whatever its size. Pages live behind unique_ptr: a pointer into one
-  // stays valid while the map grows.
-  struct CachedPage {
-    std::unique_ptr<Page> page;
-    std::uint32_t validIn = 0;
-    bool dirty = false;
-  };
-  std::unordered_map<std::uint32_t, CachedPage> cache_;
+  // same whatever its size.
+  PageCache cache_;
   std::uint32_t generation_ = 1;
   std::vector<std::uint32_t> dirtyPages_;
   bool headerDirty_ = false;

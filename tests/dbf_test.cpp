@@ -90,6 +90,59 @@ TEST(Dbf, DamagedTablesGiveStatuses) {
   }
 }
 
+// A table of one record whose fields are F1..Fn, each C1, with padding
+// bytes between the descriptors' terminator and the first record.
+std::string TableWithHeader(int fields, int padding) {
+  const int headerLength = 32 + 32 * fields + 1 + padding;
+  std::string t(32, '\0');
+  t[0] = 0x03;
+  t[1] = 126; t[2] = 12; t[3] = 13;
+  t[4] = 1;
+  t[8] = static_cast<char>(headerLength & 0xFF);
+  t[9] = static_cast<char>(headerLength >> 8);
+  t[10] = static_cast<char>(1 + fields);
+  for (int i = 1; i <= fields; ++i) t += Descriptor("F" + std::to_string(i), 'C', 1);
+  t += '\x0D';
+  t += std::string(static_cast<std::size_t>(padding), '\0');
+  t += ' ' + std::string(static_cast<std::size_t>(fields), 'x');
+  t += '\x1A';
+  return t;
+}
+
+// The opener reads a first block of the file and reads on only for a header
+// longer than that: every length up to the largest the field can say, and a
+// file cut short inside such a header.
+TEST(Dbf, HeadersOfAnyLengthRead) {
+  struct Case {
+    const char* what;
+    int fields;
+    int padding;
+    std::size_t cut;  // bytes the file keeps, 0 for all
+    int status;
+  } cases[] = {
+      {"three fields", 3, 0, 0, kDbOk},
+      {"forty fields", 40, 0, 0, kDbOk},
+      {"128 fields", 128, 0, 0, kDbOk},
+      {"padding after the terminator", 2, 3000, 0, kDbOk},
+      {"the longest header", 2, 65535 - 32 - 64 - 1, 0, kDbOk},
+      {"cut inside a long header", 40, 0, 1200, kDbTableSizeMismatch},
+      {"cut inside a padded header", 2, 3000, 2000, kDbTableSizeMismatch},
+  };
+  testkit::TempDir dir;
+  for (const Case& c : cases) {
+    std::string bytes = TableWithHeader(c.fields, c.padding);
+    if (c.cut != 0) bytes.resize(c.cut);
+    testkit::WriteFile(dir / "T.DBF", bytes);
+    Table table;
+    ASSERT_EQ(TableOpen(table, dir / "T.DBF", kOpenSingle), c.status) << c.what;
+    if (c.status != kDbOk) continue;
+    EXPECT_EQ(table.RecordLength(), 1 + c.fields) << c.what;
+    std::string record;
+    ASSERT_EQ(RecordRead(table, 1, record), kDbOk) << c.what;
+    EXPECT_EQ(record, ' ' + std::string(static_cast<std::size_t>(c.fields), 'x')) << c.what;
+  }
+}
+
 TEST(Dbf, FieldsBeyondTheLimitsAreRefused) {
   using dbf::Field;
   struct Case {

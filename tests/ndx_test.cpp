@@ -208,6 +208,40 @@ TEST(Ndx, ExactFindTouchesNoMorePagesThanTheTreeIsDeep) {
   }
 }
 
+// A handle's page cache holds as many pages as it is given: each is found
+// again by its number, at the same address (callers keep pointers into pages
+// while fetching more) and with what was stored in it, and a number never
+// added is not found. Numbers in runs and numbers 4096 apart (equal low
+// bits) crowd the same places of the table.
+TEST(NdxPageCache, PagesStayFoundAndInPlaceAsTheCacheGrows) {
+  using tal::ndx::PageCache;
+  PageCache cache;
+  EXPECT_EQ(cache.Find(1), nullptr);
+  std::vector<std::uint32_t> numbers;
+  for (std::uint32_t i = 1; i <= 3000; ++i) numbers.push_back(i);
+  for (std::uint32_t i = 1; i <= 3000; ++i) numbers.push_back(i << 12);
+  std::vector<PageCache::Slot*> slots;
+  for (std::uint32_t number : numbers) {
+    PageCache::Slot& slot = cache.Get(number);
+    EXPECT_EQ(slot.validIn, 0u);
+    EXPECT_FALSE(slot.dirty);
+    tal::bytes::Put32(slot.bytes.data(), number);
+    slot.validIn = number;
+    slots.push_back(&slot);
+  }
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    ASSERT_EQ(cache.Find(numbers[i]), slots[i]) << numbers[i];
+    ASSERT_EQ(&cache.Get(numbers[i]), slots[i]) << numbers[i];
+    EXPECT_EQ(tal::bytes::Get32(slots[i]->bytes.data()), numbers[i]);
+    EXPECT_EQ(slots[i]->validIn, numbers[i]);
+  }
+  for (std::uint32_t absent : {3001u, 4095u, 3001u << 12, 0xFFFFFFFFu}) {
+    EXPECT_EQ(cache.Find(absent), nullptr) << absent;
+  }
+  cache.ForgetAll();
+  for (PageCache::Slot* slot : slots) ASSERT_EQ(slot->validIn, 0u);
+}
+
 // Runs what callers do with an index (open, both scans, a find, an add) and
 // returns the first status that is neither success nor a normal end.
 int FirstFault(const std::string& path, int mode) {
