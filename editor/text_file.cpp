@@ -79,16 +79,48 @@ LoadedFile LoadTextFile(const std::string& fileName, Lines& lines) {
   return loaded;
 }
 
+namespace {
+
+// The scratch file a save writes first: the file's own name with the
+// extension "$$$", in the file's directory.
+std::string ScratchName(const std::string& fileName) {
+  const auto slash = fileName.rfind('/');
+  const auto dot = fileName.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasExtension ? fileName.substr(0, dot) : fileName) + ".$$$";
+}
+
+// Removes the scratch file after a failed step, keeping the error number of
+// that step for the caller's message.
+bool GiveUp(const std::string& scratch) {
+  const int error = DosErrorCode();
+  FileDelete(scratch);
+  SetDosError(error);
+  return false;
+}
+
+}  // namespace
+
 bool SaveTextFile(const std::string& fileName, const std::string& data) {
-  FileCreate(fileName);
+  // The text replaces the file in one step once every byte of it is on disk,
+  // so a save that fails half-way (a full disk) leaves the old file whole.
+  const std::string scratch = ScratchName(fileName);
+  FileCreate(scratch);
   if (DosErrorFlag() != 0) return false;
-  FileHandle file(fileName, kAccessWrite, kDenyNone);
-  if (!file.IsOpen()) return false;
-  if (!data.empty()) {
-    FilePut(file.handle(), data);
-    if (DosErrorFlag() != 0) return false;
+  {
+    FileHandle file(scratch, kAccessWrite, kDenyNone);
+    if (!file.IsOpen()) return GiveUp(scratch);
+    if (!data.empty()) {
+      FilePut(file.handle(), data);
+      if (DosErrorFlag() != 0) return GiveUp(scratch);
+    }
+    if (!file.Close()) return GiveUp(scratch);
   }
-  return file.Close();
+  FileSync(scratch);
+  if (DosErrorFlag() != 0) return GiveUp(scratch);
+  FileRename(scratch, fileName);
+  if (DosErrorFlag() != 0) return GiveUp(scratch);
+  return true;
 }
 
 }  // namespace tal::editor

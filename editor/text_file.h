@@ -44,9 +44,10 @@ struct LoadedFile {
 // A file that does not exist leaves the text empty.
 LoadedFile LoadTextFile(const std::string& fileName, Lines& lines);
 
-// Creates fileName afresh with data (opened for writing, denying nothing to
-// others). False when the file could not be created or written; the layer's
-// error number then tells why.
+// Writes data as the whole of fileName: first into a scratch file beside it
+// (the name with the extension "$$$"), which then replaces the file. False
+// when a step failed; the file is then as it was, and the layer's error
+// number tells why.
 bool SaveTextFile(const std::string& fileName, const std::string& data);
 
 }  // namespace tal::editor

@@ -1,11 +1,12 @@
 // Where the display file picker hands a picked file to the text editor.
+#include "editor/edit_file.h"
+#include "setup/app.h"
 #include "setup/picker.h"
 
 namespace tal {
 
-// The text editor is not part of this build yet: the file was picked (and
-// created when new), and the menu comes back without editing it.
-void OpenEditor(SetupApp& /*app*/, const std::string& /*fileName*/,
-                const std::string& /*statusText*/) {}
+void OpenEditor(SetupApp& app, const std::string& fileName, const std::string& statusText) {
+  editor::EditFile(fileName, kEditorMaxLines, kEditorStatusRow, app.colours.Colour(), statusText);
+}
 
 }  // namespace tal

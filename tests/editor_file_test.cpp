@@ -262,11 +262,11 @@ TEST_F(EditFileTest, AFileLongerThanTheTextKeepsItsTail) {
   EXPECT_NE(shown.find("has more than 30 lines"), std::string::npos);
 }
 
-TEST_F(EditFileTest, AFailedSaveIsReported) {
+TEST_F(EditFileTest, AFailedSaveIsReportedAndKeepsTheOldFile) {
   testkit::WriteFile(Name(), "old\r\n");
   FileFault fault;
   fault.operation = FileOperation::kPut;
-  fault.nameContains = "NOTICE.HDR";
+  fault.nameContains = "NOTICE.";
   fault.errorNumber = kErrDiskFull;
   PlanFileFault(fault);
   std::vector<std::string> page;
@@ -282,6 +282,8 @@ TEST_F(EditFileTest, AFailedSaveIsReported) {
   for (const auto& row : page) shown += row;
   EXPECT_NE(shown.find("Error writing "), std::string::npos);
   EXPECT_NE(shown.find("Disk is full"), std::string::npos);
+  EXPECT_EQ(testkit::ReadFile(Name()), "old\r\n");
+  EXPECT_FALSE(testkit::Exists(Name("NOTICE.$$$")));
 }
 
 TEST_F(EditFileTest, AKeyThatClosesTheHelpIsActedOnAndTheClockRunsOn) {

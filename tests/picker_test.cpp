@@ -496,23 +496,71 @@ TEST_F(PickerProgram, AnEmptyNameListsTheFilesSorted) {
   EXPECT_EQ(0x0F, g.Attr(13, 12));
   EXPECT_TRUE(t.WaitForChange(2, 68, 11, 3000)) << "the clock runs again";
 
-  // Picking a file closes the list.
+  // Picking a file opens it in the editor, its name on the status line;
+  // leaving with N keeps it as it was.
   t.SendKeys({"Enter"});
+  ASSERT_TRUE(Wait(t, "<< MID.CMT >>"));
   ASSERT_TRUE(t.WaitForStable());
-  EXPECT_EQ(std::string::npos, t.Capture().Text(10).find("SELECT COMMENT FILE"));
+  g = t.Capture();
+  EXPECT_EQ(std::string::npos, g.Text(10).find("SELECT COMMENT FILE"));
+  EXPECT_EQ("MID.CMT TEXT", g.Text(6, 2, 12));
+  EXPECT_EQ(0x4E, g.Attr(25, 2));
+  t.SendKeys({"x", "Escape"});
+  ASSERT_TRUE(Wait(t, "Save ? (Y)es (N)o"));
+  t.SendKeys({"n"});
+  ASSERT_TRUE(Wait(t, "Tallivos Options"));
+  EXPECT_EQ("MID.CMT TEXT\r\n", testkit::ReadFile(prog() + "MID.CMT"));
 }
 
-TEST_F(PickerProgram, ANewNameIsCreatedAtOnce) {
+// Item 5 with a new name: the empty header file is made at once, the editor
+// opens on it with its frame, ruler, indicators and status line, typing moves
+// the numbers, and Y writes the lines with CR LF. A second new name left with
+// N leaves no file behind.
+TEST_F(PickerProgram, ANewHeaderIsMadeEditedAndSaved) {
   tmuxkit::Terminal t(Command());
   ASSERT_TRUE(t.ok());
   ASSERT_TRUE(Wait(t, "Tallivos Options"));
-  OpenComments(t);
+  t.SendKeys({"Down", "Down", "Down", "Enter"});
   ASSERT_TRUE(Wait(t, "Filename: "));
   t.SendText("fresh");
   t.SendKeys({"Enter"});
-  for (int i = 0; i < 50 && !testkit::Exists(prog() + "FRESH.CMT"); ++i) t.WaitForStable(100);
-  EXPECT_TRUE(testkit::Exists(prog() + "FRESH.CMT"));
-  EXPECT_EQ("", testkit::ReadFile(prog() + "FRESH.CMT"));
+  ASSERT_TRUE(Wait(t, "<< FRESH.HDR >>"));
+  EXPECT_TRUE(testkit::Exists(prog() + "FRESH.HDR"));
+  EXPECT_EQ("", testkit::ReadFile(prog() + "FRESH.HDR"));
+  ASSERT_TRUE(t.WaitForStable());
+  tmuxkit::Grab g = t.Capture();
+  EXPECT_EQ(std::string(" F1 - Help    ESC - Exit"), g.Text(25, 1, 24));
+  EXPECT_EQ(0x4E, g.Attr(25, 1));
+  EXPECT_EQ(4, g.Char(5, 1));  // the frame: the ruler's corner, the left edge
+  EXPECT_EQ(179, g.Char(6, 1));
+  const std::string before = g.Text(24);
+
+  t.SendText("Hello");
+  t.SendKeys({"Enter"});
+  t.SendText("World");
+  ASSERT_TRUE(Wait(t, "World"));
+  ASSERT_TRUE(t.WaitForStable());
+  g = t.Capture();
+  EXPECT_EQ("Hello", g.Text(6, 2, 5));
+  EXPECT_EQ("World", g.Text(7, 2, 5));
+  EXPECT_NE(before, g.Text(24)) << "the line and column numbers moved";
+  t.SendKeys({"Escape"});
+  ASSERT_TRUE(Wait(t, "Save ? (Y)es (N)o"));
+  t.SendKeys({"y"});
+  ASSERT_TRUE(Wait(t, "Tallivos Options"));
+  EXPECT_EQ("Hello\r\nWorld\r\n", testkit::ReadFile(prog() + "FRESH.HDR"));
+
+  t.SendKeys({"Enter"});
+  ASSERT_TRUE(Wait(t, "Filename: "));
+  t.SendText("unused");
+  t.SendKeys({"Enter"});
+  ASSERT_TRUE(Wait(t, "<< UNUSED.HDR >>"));
+  EXPECT_TRUE(testkit::Exists(prog() + "UNUSED.HDR"));
+  t.SendKeys({"Escape"});
+  ASSERT_TRUE(Wait(t, "Save ? (Y)es (N)o"));
+  t.SendKeys({"n"});
+  ASSERT_TRUE(Wait(t, "Tallivos Options"));
+  EXPECT_FALSE(testkit::Exists(prog() + "UNUSED.HDR"));
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ const std::set<std::string> kOutlets = {
     "fail_run", "FatalExit", "Fail",   "FailTable", "Failure", "Report",  "Print",
     "Show",     "Ask",       "Choose", "Success",   "WriteLog", "line",   "Say",
     "fputs",    "fprintf",   "puts",   "printf",    "Unfinished", "Working",
+    "Tell",
 };
 
 // The messages of the guide's troubleshooting tables: every `quoted` text in
