@@ -75,7 +75,9 @@ std::string ResolveFileName(const std::string& programDir, const std::string& na
   std::string candidate = name + extension;
   int matches = FileCount(programDir + candidate);
   if (matches <= 0) return none;
-  if (matches == 1) return candidate;
+  // A pattern that matches one file stands for that file: kept as the
+  // pattern, the display file builder and the message could not open it.
+  if (matches == 1 && candidate.find_first_of("*?") == std::string::npos) return candidate;
   std::vector<std::string> names(static_cast<size_t>(matches) + 1, std::string(12, ' '));
   names[0] = programDir + candidate;
   ReadDirectory(names);

@@ -239,6 +239,15 @@ TEST_F(MonitorActionsTest, WildcardHeaderPicksOneOfTheMatches) {
   EXPECT_EQ(r.lines[r.lines.size() - 2], "Create USER2.BBS......... " + chosen);
 }
 
+TEST_F(MonitorActionsTest, AWildcardMatchingOneFileNamesThatFile) {
+  SetProfile("NORMAL", 0, 0, {{1, {"HDR*", "", "", ""}}});
+  ASSERT_TRUE(WriteFile(prog() + "HDR1.HDR", "only\r\n"));
+  Call(1, "ALICE WONG");
+  RunOutput r = RunMonitor("1");
+  EXPECT_EQ(DisplayFile("DISP/MAIN/", "USER2.BBS"), "@NOSTOP@\r\nonly\r\n\r\n\r\n@PAUSE@\r\n");
+  EXPECT_EQ(r.lines[r.lines.size() - 2], "Create USER2.BBS......... HDR1.HDR");
+}
+
 TEST_F(MonitorActionsTest, DisplayFileFailures) {
   struct Case {
     const char* what;
