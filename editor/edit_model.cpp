@@ -147,7 +147,12 @@ void EditModel::Type(char c) {
     work_.printCount = 1;
     if (st.wrapColumn != 0 && st.cursorCol > st.wrapColumn) WordWrap(core_, st.cursorLine);
   }
-  ++st.cursorCol;
+  // A paragraph mark that word wrap took out again (it broke the line there,
+  // or the line was within the margin) left no character to step over: the
+  // cursor stays on the text that followed it.
+  const std::string& now = CursorText();
+  const auto col = static_cast<std::size_t>(st.cursorCol - 1);
+  if (c != kParagraphMark || (col < now.size() && now[col] == kParagraphMark)) ++st.cursorCol;
   KeepVisible();
   st.changed = -1;
   touched_ = true;
