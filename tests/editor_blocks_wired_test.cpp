@@ -269,8 +269,9 @@ TEST_F(WiredEditor, CtrlInsCopiesAndShiftInsPastesTheColumnBlock) {
   Keys(key::kEnd);
   Keys(key::kIns, 1, true);  // Shift-Ins
   Run();
+  const std::string record = std::string(18, ' ') + "s o";
   EXPECT_EQ(Used(), (std::vector<std::string>{"The quick brown fox", "jumps over the lazy",
-                                              "dog and runs away.qui", std::string(18, ' ') + "s o"}));
+                                              "dog and runs away.qui", record}));
   EXPECT_EQ(Row(4), Padded(std::string(18, ' ') + "s o"));
   EXPECT_EQ(state_.changed, -1);
   EXPECT_EQ(state_.insertMode, -1);  // the Ins was the paste, not the mode switch
