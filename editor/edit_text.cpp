@@ -230,6 +230,7 @@ void TextWindow::Show(const ScreenWork& work) {
 }
 
 void TextWindow::RedrawWindow() {
+  ++windowPrints_;
   MouseHide();
   for (int i = 0; i < state_.rows; ++i) {
     PrintLinePart(state_.scrollLine + i, state_.scrollCol, state_.width);

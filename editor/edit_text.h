@@ -58,6 +58,8 @@ class TextWindow {
 
   EditModel& model() { return model_; }
   BlockLayer& blocks() { return blocks_; }
+  // Full prints of the window so far, for measuring what a key costs.
+  int windowPrints() const { return windowPrints_; }
 
  private:
   void SetUp();
@@ -100,6 +102,7 @@ class TextWindow {
   std::string margins_;
   std::vector<Cell> saved_;
   int screenRows_ = kScreenRows;
+  int windowPrints_ = 0;
   int cursorHeight_ = 12;
 };
 
