@@ -178,6 +178,10 @@ void BlockLayer::FilterKey(int& key, bool shift, EditCore& core) {
     if (shift && (key == key::kIns || key == '0')) {
       Paste(core);
       key = kSwallowedKey;
+    } else if (shift && key == '.') {
+      // Shift-Del (the keypad Del with Shift) with nothing marked: a cut of
+      // nothing, not a full stop typed into the text.
+      key = kSwallowedKey;
     }
     return;
   }

@@ -307,6 +307,15 @@ TEST_F(WiredEditor, CtrlYCopiesTheLineAndShiftInsPutsItIntoALine) {
   EXPECT_EQ(Used(), (std::vector<std::string>{"firstsecond line", "third"}));
 }
 
+TEST_F(WiredEditor, ShiftDelWithNothingMarkedTypesNothing) {
+  Open({"first"});
+  Keys('.', 1, true);  // Shift-Del as the console delivers it
+  Keys('.');           // a full stop typed
+  Run();
+  EXPECT_EQ(Line(1), ".first");
+  ExpectCursorAt(1, 2);
+}
+
 TEST_F(WiredEditor, CtrlPCtrlYTypesTheCharacterAndCopiesNothing) {
   Open({"first", "second"});
   Shifted(key::kRight, 2);
