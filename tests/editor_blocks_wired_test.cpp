@@ -19,6 +19,7 @@
 #include "editor/text_lines.h"
 #include "editor/wrap.h"
 #include "tests/console_fixture.h"
+#include "tests/editor_highlight.h"
 #include "tests/testkit/testkit.h"
 
 namespace tal::editor {
@@ -27,7 +28,6 @@ namespace {
 using tal::testing::ConsoleTest;
 
 constexpr int kCtrlP = 16, kCtrlT = 20, kCtrlY = 25;
-constexpr int kTextAttr = 0x17, kHighlight = 0x70;
 
 // Blank-separated words "w01 w02 ..." up to length characters.
 std::string Words(int length) {
@@ -79,16 +79,9 @@ class WiredEditor : public ConsoleTest {
     return {lines_.begin() + 1, lines_.begin() + 1 + LastNonEmptyLine(lines_)};
   }
 
-  // Window text columns from..to of text line line, as shown: H highlight,
-  // . text attribute.
+  // Window text columns from..to of text line line, as shown.
   std::string Attrs(int line, int from, int to) const {
-    std::string s;
-    const int row = state_.topRow + line - state_.scrollLine;
-    for (int c = from; c <= to; ++c) {
-      const int attr = ScreenAttr(row, state_.leftCol + c - state_.scrollCol);
-      s += attr == kHighlight ? 'H' : attr == kTextAttr ? '.' : '?';
-    }
-    return s;
+    return HighlightMap(state_, line, from, to);
   }
   // The window's row of text line line, as shown.
   std::string Row(int line) const {
