@@ -83,17 +83,6 @@ bool InBlock(const Block& b, bool column, int line, int col) {
 
 int HighlightAttr(int textAttr) { return textAttr == 0x70 ? 0x07 : 0x70; }
 
-// The cursor put back in the window after the block moved it.
-void KeepVisible(EditCore& core) {
-  EditState& st = core.state;
-  const int scrollCol = st.scrollCol, scrollLine = st.scrollLine;
-  if (st.cursorCol >= st.scrollCol + st.width) st.scrollCol = st.cursorCol - st.width + 1;
-  if (st.cursorCol < st.scrollCol) st.scrollCol = std::max(1, st.cursorCol - st.width + 1);
-  if (st.cursorLine >= st.scrollLine + st.rows) st.scrollLine = st.cursorLine - st.rows + 1;
-  if (st.cursorLine < st.scrollLine) st.scrollLine = st.cursorLine;
-  if (st.scrollCol != scrollCol || st.scrollLine != scrollLine) core.fullRedraw = true;
-}
-
 }  // namespace
 
 BlockLayer::BlockLayer(std::function<void()> bell) : bell_(std::move(bell)) {}
@@ -188,6 +177,10 @@ void BlockLayer::FilterKey(int& key, bool shift, EditCore& core) {
     // Shift-Ins, or Shift with the keypad 0 (Num Lock off).
     if (shift && (key == key::kIns || key == '0')) {
       Paste(core);
+      key = kSwallowedKey;
+    } else if (shift && key == '.') {
+      // Shift-Del (the keypad Del with Shift) with nothing marked: a cut of
+      // nothing, not a full stop typed into the text.
       key = kSwallowedKey;
     }
     return;
@@ -368,7 +361,7 @@ void BlockLayer::Delete(const Block& block, bool column, EditCore& core) {
   st.cursorCol = block.startCol;
   st.scrollLine = std::min(anchorScrollLine_, st.cursorLine);
   st.scrollCol = std::min(anchorScrollCol_, st.cursorCol);
-  KeepVisible(core);
+  KeepCursorVisible(core);
   core.fullRedraw = true;
   if (st.wrapColumn != 0) {
     WordWrap(core, st.cursorLine);

@@ -20,7 +20,8 @@
 //   Escape               end the marking, nothing else
 //   F1                   the help window; the marking goes on
 //   Shift-Ins, Alt-P     paste at the cursor (when not marking)
-// Any other key ends the marking and then does its usual work.
+// Any other key ends the marking and then does its usual work. Shift-Del with
+// nothing marked does nothing.
 //
 // Undecided cases, settled here:
 // - A stream block that starts and ends on one line (the cursor went back to

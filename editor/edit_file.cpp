@@ -82,7 +82,7 @@ void EditFile(const std::string& fileName, int maxLines, int statusRow, bool col
   }
   for (;;) {
     if (key == 0 && !WaitForInput()) key = key::kEscape;
-    if (key == key::kEscape) break;
+    if (window.Leaves(key)) break;
     window.EditText(key, mode);
   }
 

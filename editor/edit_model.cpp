@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "console/keys.h"
+#include "editor/edit_memory.h"
 #include "editor/text_lines.h"
 #include "editor/wrap.h"
 
@@ -23,12 +24,6 @@ bool IsDelimiter(const std::string& line, int col) {
 }
 
 }  // namespace
-
-int FreeStringStorage(const Lines& lines) {
-  std::size_t used = 0;
-  for (std::size_t n = 1; n < lines.size(); ++n) used += lines[n].size();
-  return kStringSpace - static_cast<int>(std::min<std::size_t>(used, 2 * kStringSpace));
-}
 
 EditModel::EditModel(Lines& lines, EditState& state)
     : lines_(lines), state_(state), core_{lines, state} {}
@@ -90,7 +85,7 @@ bool EditModel::Act(int key, const std::function<bool(int)>& takeNext) {
 }
 
 bool EditModel::CheckStorage() {
-  if (FreeStringStorage(lines_) >= kLowStorage) return false;
+  if (!StringStorageLow(lines_)) return false;
   state_.lowMemory = 1;
   return true;
 }
@@ -105,21 +100,7 @@ void EditModel::EndPass() {
 
 ScreenWork EditModel::TakeWork() { return std::exchange(work_, ScreenWork{}); }
 
-void EditModel::KeepVisible() {
-  EditState& st = state_;
-  const int scrollCol = st.scrollCol, scrollLine = st.scrollLine;
-  if (st.cursorCol >= st.scrollCol + st.width) {
-    st.scrollCol = st.cursorCol - st.width + 1;
-  } else if (st.cursorCol < st.scrollCol) {
-    st.scrollCol = std::max(1, st.cursorCol - st.width + 1);
-  }
-  if (st.cursorLine >= st.scrollLine + st.rows) {
-    st.scrollLine = st.cursorLine - st.rows + 1;
-  } else if (st.cursorLine < st.scrollLine) {
-    st.scrollLine = st.cursorLine;
-  }
-  if (st.scrollCol != scrollCol || st.scrollLine != scrollLine) core_.fullRedraw = true;
-}
+void EditModel::KeepVisible() { KeepCursorVisible(core_); }
 
 void EditModel::PrintVisible() {
   work_.printLine = state_.cursorLine;
@@ -166,7 +147,12 @@ void EditModel::Type(char c) {
     work_.printCount = 1;
     if (st.wrapColumn != 0 && st.cursorCol > st.wrapColumn) WordWrap(core_, st.cursorLine);
   }
-  ++st.cursorCol;
+  // A paragraph mark that word wrap took out again (it broke the line there,
+  // or the line was within the margin) left no character to step over: the
+  // cursor stays on the text that followed it.
+  const std::string& now = CursorText();
+  const auto col = static_cast<std::size_t>(st.cursorCol - 1);
+  if (c != kParagraphMark || (col < now.size() && now[col] == kParagraphMark)) ++st.cursorCol;
   KeepVisible();
   st.changed = -1;
   touched_ = true;

@@ -18,16 +18,6 @@ inline constexpr int kMaxLineLength = 256;
 // The cursor column never goes beyond this by the arrow keys.
 inline constexpr int kMaxCursorCol = 255;
 
-// Free string storage. The text of an edit run is bounded (maxLines lines of
-// at most 256 characters), so the storage it may take is a fixed budget of
-// kStringSpace bytes, of which the text's characters use their count. After
-// a character key the editor warns (bell, lowMemory = 1) once less than
-// kLowStorage bytes of the budget are left: with the setup program's 30
-// lines, once the text holds more than 6912 characters.
-inline constexpr int kStringSpace = 8192;
-inline constexpr int kLowStorage = 1280;
-int FreeStringStorage(const Lines& lines);
-
 // What the screen must do after a key, besides a full redraw
 // (EditCore::fullRedraw, which covers everything below). Lines and columns
 // are those of the text; the view finds their cells.
@@ -73,8 +63,8 @@ class EditModel {
   // Right already waiting moves the cursor two places. Returns false for a
   // key the editor does not act on (keyIgnored is then -1).
   bool Act(int key, const std::function<bool(int)>& takeNext);
-  // After a character key: the free-storage test. True when the bell must
-  // sound (lowMemory is then 1).
+  // After a character key: the free-storage test (StringStorageLow,
+  // edit_memory.h). True when the bell must sound (lowMemory is then 1).
   bool CheckStorage();
   // End of the key's work: when the cursor has left line L0 and L0 was
   // touched, L0 loses its trailing blanks.

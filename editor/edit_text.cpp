@@ -6,6 +6,7 @@
 #include "console/keys.h"
 #include "console/mouse.h"
 #include "dos/dates.h"
+#include "editor/paste.h"
 #include "editor/text_lines.h"
 #include "editor/wrap.h"
 
@@ -26,16 +27,24 @@ bool TakeIfNext(int code) {
 
 }  // namespace
 
-TextWindow::TextWindow(Lines& lines, EditState& state)
-    : lines_(lines), state_(state), model_(lines, state) {}
+BlockLayer& RunBlockLayer() {
+  static BlockLayer blocks([] { SoundBell(); });
+  return blocks;
+}
+
+TextWindow::TextWindow(Lines& lines, EditState& state, BlockLayer& blocks)
+    : lines_(lines), state_(state), model_(lines, state), blocks_(blocks) {}
+
+bool TextWindow::Leaves(int key) const {
+  return key == key::kEscape && model_.threshold() > key::kEscape;
+}
 
 void TextWindow::EditText(int& key, int& mode) {
   state_.lowMemory = 0;
   switch (mode) {
     case 0:
       for (;;) {
-        // Escape closes, unless Ctrl-P has just made it a character to type.
-        if (key == key::kEscape && model_.threshold() > key::kEscape) {
+        if (Leaves(key)) {
           Close();
           return;
         }
@@ -67,6 +76,8 @@ void TextWindow::EditText(int& key, int& mode) {
 void TextWindow::SetUp() {
   EditState& st = state_;
   if (st.insertMode == 0) st.insertMode = -1;
+  blocks_.StartEditRun(st);
+  pending_.clear();
   ruler_ = BuildRuler();
   cursorHeight_ = CursorHeight(DetectMonitor());
   SetCursor(false, cursorHeight_ - 1, cursorHeight_);
@@ -123,6 +134,7 @@ void TextWindow::Pass(int& key, int mode, bool wait) {
   // follows it.
   model_.KeepVisible();
   const ScreenWork work = model_.TakeWork();
+  if (work.lineCrossed) blocks_.SwitchToStreamMode();
   if (work.help) ShowHelp(st);
   if (work.flashRow != 0) {
     // Ctrl-Y: the deleted line's row lights up for a tick before the window
@@ -145,8 +157,25 @@ void TextWindow::Pass(int& key, int mode, bool wait) {
     key = 0;
     return;
   }
-  key = wait ? ReadKey() : ReadKeyNoWait();
-  if (key != 0) FilterKey(key);
+  key = NextKey(wait);
+}
+
+int TextWindow::NextKey(bool wait) {
+  if (!pending_.empty()) {
+    const int key = pending_.front();
+    pending_.pop_front();
+    return key;
+  }
+  int key = wait ? ReadKey() : ReadKeyNoWait();
+  if (key == 0) return 0;
+  if (KeyPasted() != 0) {
+    const std::vector<int> keys = TypePastedKey(key, blocks_, state_);
+    if (keys.empty()) return 0;
+    pending_.assign(keys.begin() + 1, keys.end());
+    return keys.front();
+  }
+  FilterKey(key);
+  return key;
 }
 
 void TextWindow::Close() {
@@ -159,9 +188,12 @@ void TextWindow::Show(const ScreenWork& work) {
   EditState& st = state_;
   EditCore& core = model_.core();
   const bool scrollsAll = std::abs(work.scrollRows) >= st.rows || std::abs(work.scrollCols) >= st.width;
-  if (core.fullRedraw || scrollsAll) {
+  // The window is printed anew for a redraw, which also takes away the
+  // highlight of a marking that has ended.
+  if (core.fullRedraw || scrollsAll || blocks_.HighlightToRemove(st)) {
     SetCursor(false);
     RedrawWindow();
+    blocks_.WindowPrinted(st);
     core.fullRedraw = false;
     return;
   }
@@ -198,6 +230,7 @@ void TextWindow::Show(const ScreenWork& work) {
 }
 
 void TextWindow::RedrawWindow() {
+  ++windowPrints_;
   MouseHide();
   for (int i = 0; i < state_.rows; ++i) {
     PrintLinePart(state_.scrollLine + i, state_.scrollCol, state_.width);
@@ -234,17 +267,16 @@ void TextWindow::CursorShape() {
 }
 
 void TextWindow::RepaintBlock() {
-  // The block layer: while a block is being marked, it computes the block
-  // from its anchor and the cursor and paints what changed.
+  if (blocks_.marking()) blocks_.Repaint(state_);
 }
 
 void TextWindow::FilterKey(int& key) {
-  // The block layer: Shift with a cursor key starts or extends the marking,
-  // Shift-Ins pastes, and while a block is marked Ctrl-Ins, Del, Shift-Del
-  // and Ctrl-Y act on it; a swallowed key comes back as -1 (ignored here).
-  // Ending the marking requests a full redraw (EditCore::fullRedraw), which
-  // takes the highlight off the window at the next pass.
-  (void)key;
+  // After Ctrl-P a character key is typed whatever its code: Ctrl-P Ctrl-Y
+  // types character 25 and copies nothing. (Ctrl-P itself ended any marking.)
+  if (key > 0 && model_.threshold() == 0) return;
+  // A key the layer swallowed comes back as kSwallowedKey, an extended key
+  // the core ignores (keyIgnored).
+  blocks_.FilterKey(key, ShiftPressed() != 0, model_.core());
 }
 
 }  // namespace tal::editor

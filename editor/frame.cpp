@@ -8,6 +8,7 @@
 #include "console/keys.h"
 #include "console/mouse.h"
 #include "console/screen.h"
+#include "editor/blocks.h"
 
 namespace tal::editor {
 namespace {
@@ -172,7 +173,7 @@ const std::vector<std::string>& HelpLines() {
       HelpRow(" capture it into the Paste buffer.  If Shift Delete is "),
       HelpRow(" pressed, the block will be captured and then deleted. "),
       HelpRow(" Use Shift-Ins to paste the block at a new location.   "),
-      HelpRow(std::string(55, ' ').c_str(), kUpDown),
+      HelpRow(std::string(kAltPasteHelpLine).c_str(), kUpDown),
   };
   return lines;
 }

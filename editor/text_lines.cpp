@@ -1,5 +1,6 @@
 #include "editor/text_lines.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tal::editor {
@@ -60,6 +61,22 @@ void TrimTrailingBlanks(std::string& line) {
 
 bool IsBlankText(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+void KeepCursorVisible(EditCore& core) {
+  EditState& st = core.state;
+  const int scrollCol = st.scrollCol, scrollLine = st.scrollLine;
+  if (st.cursorCol >= st.scrollCol + st.width) {
+    st.scrollCol = st.cursorCol - st.width + 1;
+  } else if (st.cursorCol < st.scrollCol) {
+    st.scrollCol = std::max(1, st.cursorCol - st.width + 1);
+  }
+  if (st.cursorLine >= st.scrollLine + st.rows) {
+    st.scrollLine = st.cursorLine - st.rows + 1;
+  } else if (st.cursorLine < st.scrollLine) {
+    st.scrollLine = st.cursorLine;
+  }
+  if (st.scrollCol != scrollCol || st.scrollLine != scrollLine) core.fullRedraw = true;
 }
 
 }  // namespace tal::editor

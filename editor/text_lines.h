@@ -22,6 +22,11 @@ void DeleteLine(EditCore& core, int n);
 // the end of the text.
 bool InsertLine(EditCore& core, int n, std::string text);
 
+// Keeps the cursor inside the window by moving the window: the window's
+// first column follows a cursor column right or left of it, its first line a
+// cursor line below or above it. Any change sets core.fullRedraw.
+void KeepCursorVisible(EditCore& core);
+
 // Blanks placed after a text when another is joined on: 2 after ".", "!" or
 // "?", 0 after a blank or for an empty text, 1 otherwise.
 int SentenceGap(std::string_view text);

@@ -16,12 +16,13 @@
 #include "editor/paste.h"
 #include "editor/text_lines.h"
 #include "tests/console_fixture.h"
+#include "tests/editor_highlight.h"
 
 namespace tal::editor {
 namespace {
 
 constexpr int kCtrlY = 25;
-constexpr int kTextAttr = 0x17, kHighlight = 0x70;
+constexpr int kTextAttr = 0x17;
 using Shown = std::vector<std::string>;
 
 // A text in the editor's usual window (text rows 6-23, columns 2-79), with a
@@ -91,15 +92,9 @@ struct Editor {
   Shown Used() const {
     return {lines.begin() + 1, lines.begin() + 1 + state.lastLine};
   }
-  // Attributes of window text columns from..to of text line line (as shown).
+  // Window text columns from..to of text line line, as shown.
   std::string Attrs(int line, int from, int to) const {
-    std::string s;
-    const int row = state.topRow + line - state.scrollLine;
-    for (int c = from; c <= to; ++c) {
-      const int attr = ScreenAttr(row, state.leftCol + c - state.scrollCol);
-      s += attr == kHighlight ? 'H' : attr == kTextAttr ? '.' : '?';
-    }
-    return s;
+    return HighlightMap(state, line, from, to);
   }
 };
 

@@ -10,6 +10,7 @@
 #include "console/keys.h"
 #include "console/mouse.h"
 #include "console/screen.h"
+#include "editor/blocks.h"
 #include "editor/frame.h"
 #include "tests/console_fixture.h"
 
@@ -92,6 +93,8 @@ TEST(EditorHelp, EighteenLinesOf57) {
   EXPECT_EQ(lines[8].back(), '\x12');
   EXPECT_EQ(lines[17].back(), '\x12');
   EXPECT_EQ(lines[11].substr(1, 14), " Use the Shift");
+  // The block page ends with the second paste key.
+  EXPECT_EQ(lines[17].substr(1, 55), kAltPasteHelpLine);
 }
 
 class EditorFrameScreen : public ConsoleTest {

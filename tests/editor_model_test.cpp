@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "editor/edit_memory.h"
 #include "editor/edit_model.h"
 #include "editor/text_lines.h"
 
@@ -159,12 +160,17 @@ TEST(EditorTyping, TrailingBlanksGoWhenTheCursorLeavesTheLine) {
 
 TEST(EditorTyping, TheStorageWarningComesNearTheBudget) {
   Editor e;
+  // The setup program's 30 lines full to 256 characters are far from it.
+  for (int n = 1; n <= 30; ++n) e.lines[static_cast<std::size_t>(n)] = Word(256);
   EXPECT_FALSE(e.model.CheckStorage());
-  // 6912 characters leave exactly 1280 of the budget: still enough.
-  for (int n = 1; n <= 27; ++n) e.lines[static_cast<std::size_t>(n)] = Word(256);
-  EXPECT_EQ(FreeStringStorage(e.lines), kLowStorage);
+  EXPECT_EQ(e.state.lowMemory, 0);
+  // A longer text reaches it: 251 lines of 256 characters leave exactly
+  // 1280 bytes of the budget, still enough; one more character is not.
+  e.lines.assign(300, std::string());
+  for (int n = 1; n <= 251; ++n) e.lines[static_cast<std::size_t>(n)] = Word(256);
+  EXPECT_EQ(FreeStringStorage(e.lines), kLowStorageBytes);
   EXPECT_FALSE(e.model.CheckStorage());
-  e.lines[28] = "x";
+  e.lines[252] = "x";
   EXPECT_TRUE(e.model.CheckStorage());
   EXPECT_EQ(e.state.lowMemory, 1);
 }

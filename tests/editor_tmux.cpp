@@ -1,10 +1,13 @@
 // The text editor in a real terminal (tmux): the frame, the ruler, the
 // indicators and the status line as the terminal shows them, typing with a
 // control code shown as its glyph, the help window over the running clock,
-// and the saved file's bytes.
+// block marking with its highlight, the block keys and both paste keys, word
+// wrap, a bracketed paste, and the saved file's bytes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/testkit/testkit.h"
@@ -103,6 +106,128 @@ TEST_F(EditorInTmux, FrameTypingHelpAndSave) {
   g = t.Capture();
   EXPECT_EQ(g.Char(25, 1), 176);
   EXPECT_EQ(g.Attr(25, 1), 0x13);
+  t.SendKeys({"Enter"});
+  EXPECT_TRUE(t.WaitForExit());
+}
+
+// Each step waits for the line and column numbers its last key leads to:
+// the keys are acted on in order, so the ones before it are done too.
+TEST_F(EditorInTmux, BlocksPastesWrapAndTheSavedBytes) {
+  const std::string file = dir_ / "NOTICE.IMP";
+  std::string words;
+  while (words.size() < 240) words += "abcd ";
+  words += "wxyz";  // 244 characters
+  ASSERT_TRUE(testkit::WriteFile(
+      file, "alpha beta gamma\r\nsecond line\r\n" + words + " long\r\nnext line\r\n"));
+  Terminal t(Probe(file));
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(t.WaitForText("<< NOTICE.IMP >>"));
+  ASSERT_TRUE(t.WaitForStable());
+  auto step = [&t](const std::vector<std::string>& keys, const std::string& numbers) {
+    t.SendKeys(keys);
+    return t.WaitForText(numbers) && t.WaitForStable();
+  };
+  const auto highlighted = [](const tmuxkit::Grab& g, int row, int from, int to) {
+    std::string s;
+    for (int c = from; c <= to; ++c) {
+      const int attr = g.Attr(row, c);
+      s += attr == 0x70 ? 'H' : attr == 0x17 ? '.' : '?';
+    }
+    return s;
+  };
+
+  // Both paste keys before any block command do nothing; Shift-Right then
+  // marks a column block, Shift-Down widens it to the next line.
+  t.SendKeys({"M-p"});
+  t.SendKeys({"S-IC"});
+  ASSERT_TRUE(step({"S-Right"}, "   1:  2"));
+  for (const char* numbers : {"   1:  3", "   1:  4", "   1:  5", "   1:  6"}) {
+    ASSERT_TRUE(step({"S-Right"}, numbers));
+  }
+  tmuxkit::Grab g = t.Capture();
+  EXPECT_EQ(g.Text(6, 2, 17), "alpha beta gamma ");
+  EXPECT_EQ(highlighted(g, 6, 1, 8), "?HHHHH..");
+  ASSERT_TRUE(step({"S-Down"}, "   2:  6"));
+  g = t.Capture();
+  EXPECT_EQ(highlighted(g, 6, 2, 7), "HHHHH.");
+  EXPECT_EQ(highlighted(g, 7, 2, 7), "HHHHH.");
+  EXPECT_EQ(highlighted(g, 8, 2, 7), "......");
+
+  // Ctrl-Ins copies and takes the highlight away; Shift-Down from (1, 6)
+  // marks a stream block to the window's right edge and from its left edge.
+  ASSERT_TRUE(step({"C-IC"}, "   2:  6"));
+  ASSERT_TRUE(step({"Up"}, "   1:  6"));
+  g = t.Capture();
+  EXPECT_EQ(highlighted(g, 6, 2, 7), "......");
+  EXPECT_EQ(highlighted(g, 7, 2, 7), "......");
+  ASSERT_TRUE(step({"S-Down"}, "   2:  6"));
+  g = t.Capture();
+  EXPECT_EQ(highlighted(g, 6, 5, 8), "..HH");
+  EXPECT_EQ(highlighted(g, 6, 78, 79), "HH");
+  EXPECT_EQ(highlighted(g, 7, 2, 7), "HHHHH.");
+
+  // Escape only ends the marking.
+  t.SendKeys({"Escape"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(step({"Home"}, "   2:  1"));
+  g = t.Capture();
+  EXPECT_EQ(highlighted(g, 6, 7, 8), "..");
+  EXPECT_EQ(highlighted(g, 7, 2, 3), "..");
+  EXPECT_EQ(g.Text(25, 1, 24), " F1 - Help    ESC - Exit");
+
+  // Del deletes a marked block and keeps the buffer; Shift-Ins pastes the
+  // two-line column block, each record on a line of its own.
+  ASSERT_TRUE(step({"S-Right"}, "   2:  2"));
+  ASSERT_TRUE(step({"DC"}, "   2:  1"));
+  t.SendKeys({"S-IC"});
+  ASSERT_TRUE(t.WaitForText("secon"));
+  ASSERT_TRUE(t.WaitForStable());
+  g = t.Capture();
+  EXPECT_EQ(g.Text(7, 2, 11), "alpha      ");
+  EXPECT_EQ(g.Text(8, 2, 11), "secon      ");
+  EXPECT_EQ(g.Text(9, 2, 11), "econd line ");
+
+  // Ctrl-Y copies its line and deletes it; Shift-Ins then puts it into a
+  // line at the cursor, and Alt-P does it again.
+  t.SendKeys({"C-y"});
+  ASSERT_TRUE(step({"End"}, "   2:  6"));
+  t.SendKeys({"S-IC"});
+  ASSERT_TRUE(t.WaitForText("seconalpha "));
+  t.SendKeys({"M-p"});
+  ASSERT_TRUE(t.WaitForText("seconalphaalpha"));
+  ASSERT_TRUE(t.WaitForStable());
+  g = t.Capture();
+  EXPECT_EQ(g.Text(7, 2, 16), "seconalphaalpha ");
+  EXPECT_EQ(g.Text(8, 2, 11), "econd line ");
+
+  // Typing past the margin of 250 carries the word on; the cursor follows.
+  ASSERT_TRUE(step({"Down"}, "   3:  6"));
+  ASSERT_TRUE(step({"Down"}, "   4:  6"));
+  ASSERT_TRUE(step({"End"}, "   4:250"));
+  t.SendText("ers");
+  ASSERT_TRUE(t.WaitForText("   5:  8"));
+  ASSERT_TRUE(t.WaitForStable());
+  g = t.Capture();
+  EXPECT_EQ(g.Text(9, 2, 10), "abcd abcd ");
+  EXPECT_EQ(g.Text(10, 2, 18), "longers next line ");
+  EXPECT_EQ(t.CursorRow(), 10);
+  EXPECT_EQ(t.CursorCol(), 9);
+
+  // A bracketed paste of two lines is typed at the cursor.
+  t.SendBytes("\x1b[200~one\r\ntwo\x1b[201~");
+  ASSERT_TRUE(t.WaitForText("   6:  4"));
+  ASSERT_TRUE(t.WaitForStable());
+  g = t.Capture();
+  EXPECT_EQ(g.Text(10, 2, 11), "longersone ");
+  EXPECT_EQ(g.Text(11, 2, 14), "two next line ");
+
+  t.SendKeys({"Escape"});
+  ASSERT_TRUE(t.WaitForText("Save ? (Y)es (N)o"));
+  t.SendText("y");
+  ASSERT_TRUE(t.WaitForText("EDITED"));
+  EXPECT_EQ(testkit::ReadFile(file),
+            "alpha beta gamma\r\nseconalphaalpha\r\necond line\r\n" + words +
+                "\r\nlongersone\r\ntwo next line\r\n");
   t.SendKeys({"Enter"});
   EXPECT_TRUE(t.WaitForExit());
 }
