@@ -114,21 +114,134 @@ void Renderer::MoveTo(int row, int col, std::string& out) {
   col_ = col;
 }
 
+namespace {
+
+// The cells of two rows (cols wide) that differ.
+int RowMismatches(const Cell* a, const Cell* b, int cols) {
+  int n = 0;
+  for (int c = 0; c < cols; ++c) n += a[c] != b[c] ? 1 : 0;
+  return n;
+}
+
+// What a band scroll must save, in cells, before it is sent: its own bytes
+// (margins, scroll, margins reset, an SGR reset, about twenty) and the
+// cursor positions of the runs it splits are paid for several times over.
+constexpr int kMinScrollGain = 40;
+
+}  // namespace
+
+void Renderer::ScrollBand(const Frame& frame, int rows, int cols,
+                          std::array<bool, kScreenRows>& sendAll, std::string& out) {
+  const auto row = [](const Frame& f, int r) {
+    return f.cells.data() + static_cast<std::ptrdiff_t>((r - 1) * kScreenCols);
+  };
+  // Cells each row would send without a scroll; the band can only pay off
+  // between the first and the last changed row.
+  std::array<int, kScreenRows + 1> changed{};
+  int first = 0, last = 0, total = 0, changedRows = 0;
+  for (int r = 1; r <= rows; ++r) {
+    if (std::equal(row(frame, r), row(frame, r) + cols, row(shown_, r))) continue;
+    changed[static_cast<std::size_t>(r)] = RowMismatches(row(frame, r), row(shown_, r), cols);
+    total += changed[static_cast<std::size_t>(r)];
+    ++changedRows;
+    if (first == 0) first = r;
+    last = r;
+  }
+  if (changedRows < 2 || total < kMinScrollGain) return;
+
+  // For a shift by k (k > 0: the rows moved up, the terminal scrolls up;
+  // k < 0: down), the band's moved rows a..b gain what they would send
+  // unshifted less what they send after the move; the k rows it uncovers
+  // (below b, or above a) are sent whole.
+  int bestGain = kMinScrollGain - 1, bestTop = 0, bestBottom = 0, bestShift = 0;
+  std::array<int, kScreenRows + 1> gainSum{};  // prefix sums of the moved rows' gain
+  std::array<int, kScreenRows + 1> exposedSum{};  // prefix sums of an uncovered row's gain
+  for (int r = 1; r <= rows; ++r) {
+    exposedSum[static_cast<std::size_t>(r)] =
+        exposedSum[static_cast<std::size_t>(r - 1)] + changed[static_cast<std::size_t>(r)] - cols;
+  }
+  const auto exposed = [&](int from, int to) {
+    return exposedSum[static_cast<std::size_t>(to)] - exposedSum[static_cast<std::size_t>(from - 1)];
+  };
+  for (int k = 1; k < rows; ++k) {
+    for (const int shift : {k, -k}) {
+      // Rows a..b of the new frame come from a+shift..b+shift of shown_.
+      const int from = shift > 0 ? first : std::max(first, k + 1);
+      const int to = shift > 0 ? std::min(last, rows - k) : last;
+      if (from > to) continue;
+      gainSum[static_cast<std::size_t>(from - 1)] = 0;
+      for (int r = from; r <= to; ++r) {
+        const int g = changed[static_cast<std::size_t>(r)] -
+                      RowMismatches(row(frame, r), row(shown_, r + shift), cols);
+        gainSum[static_cast<std::size_t>(r)] = gainSum[static_cast<std::size_t>(r - 1)] + g;
+      }
+      for (int a = from; a <= to; ++a) {
+        for (int b = a; b <= to; ++b) {
+          const int moved =
+              gainSum[static_cast<std::size_t>(b)] - gainSum[static_cast<std::size_t>(a - 1)];
+          const int gain = moved + (shift > 0 ? exposed(b + 1, b + k) : exposed(a - k, a - 1));
+          if (gain > bestGain) {
+            bestGain = gain;
+            bestTop = shift > 0 ? a : a - k;
+            bestBottom = shift > 0 ? b + k : b;
+            bestShift = shift;
+          }
+        }
+      }
+    }
+  }
+  if (bestShift == 0) return;
+
+  // Hidden cursor across the scroll; the default colours, so that the rows
+  // it uncovers are blank in the terminal's own background (an erase takes
+  // the current background).
+  if (cursorShown_ != 0) {
+    out += "\x1b[?25l";
+    cursorShown_ = 0;
+  }
+  if (attr_ != kSgrDefault) {
+    out += "\x1b[0m";
+    attr_ = kSgrDefault;
+  }
+  const int k = std::abs(bestShift);
+  out += "\x1b[" + std::to_string(bestTop) + ';' + std::to_string(bestBottom) + 'r';
+  out += "\x1b[";
+  if (k != 1) out += std::to_string(k);
+  out += bestShift > 0 ? 'S' : 'T';
+  // Resetting the margins homes the cursor.
+  out += "\x1b[r";
+  row_ = col_ = 1;
+
+  const auto shownRow = [&](int r) {
+    return shown_.cells.begin() + static_cast<std::ptrdiff_t>((r - 1) * kScreenCols);
+  };
+  if (bestShift > 0) {
+    std::copy(shownRow(bestTop + k), shownRow(bestBottom + 1), shownRow(bestTop));
+    for (int r = bestBottom - k + 1; r <= bestBottom; ++r) sendAll[static_cast<std::size_t>(r - 1)] = true;
+  } else {
+    std::copy_backward(shownRow(bestTop), shownRow(bestBottom - k + 1), shownRow(bestBottom + 1));
+    for (int r = bestTop; r < bestTop + k; ++r) sendAll[static_cast<std::size_t>(r - 1)] = true;
+  }
+}
+
 void Renderer::Render(const Frame& frame, std::string& out) {
   if (!valid_) {
     // Clear in the default colours so that a terminal larger than the page
     // shows nothing beside it; every cell is then sent.
     out += "\x1b[0m\x1b[2J";
-    attr_ = -1;
+    attr_ = kSgrDefault;
     row_ = col_ = -1;
   }
   const int rows = std::min(kScreenRows, termRows_);
   const int cols = std::min(kScreenCols, termCols_);
+  std::array<bool, kScreenRows> sendAll{};
+  if (valid_) ScrollBand(frame, rows, cols, sendAll, out);
   for (int r = 1; r <= rows; ++r) {
+    const bool whole = !valid_ || sendAll[static_cast<std::size_t>(r - 1)];
     for (int c = 1; c <= cols; ++c) {
       const std::size_t i = static_cast<std::size_t>((r - 1) * kScreenCols + (c - 1));
       const Cell cell = frame.cells[i];
-      if (valid_ && shown_.cells[i] == cell) continue;
+      if (!whole && shown_.cells[i] == cell) continue;
       if (cursorShown_ != 0) {
         out += "\x1b[?25l";  // no cursor flicker across the update
         cursorShown_ = 0;

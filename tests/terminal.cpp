@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tests/scroll_frames.h"
 #include "tests/tmuxkit/tmux.h"
 
 namespace {
@@ -22,9 +24,7 @@ Frame Blank() {
   return f;
 }
 
-void Put(Frame& f, int row, int col, int ch, int attr) {
-  f.cells[static_cast<std::size_t>((row - 1) * 80 + col - 1)] = MakeCell(ch, attr);
-}
+using scrollframes::Put;
 
 TEST(Renderer, FirstFrameSendsEverythingThenOnlyChanges) {
   Renderer r(tal::ColourDepth::kSixteen);
@@ -205,6 +205,133 @@ TEST(Renderer, InvalidateSendsTheCursorAgain) {
   r.Render(f, out);
   EXPECT_NE(out.find("\x1b[2 q"), std::string::npos);
   EXPECT_TRUE(out.ends_with("\x1b[?25h"));
+}
+
+// The margins reset that ends every band scroll, and nothing else the
+// renderer sends.
+bool Scrolled(const std::string& out) { return out.find("\x1b[r") != std::string::npos; }
+
+// A window scrolled by a few lines goes out as a terminal scroll of its rows
+// between margins, then the rows it uncovered, the track marker and the
+// status line; far less than the window's cells.
+TEST(Renderer, AScrolledBandIsSentAsAScroll) {
+  struct Case {
+    int from, to;
+    const char* scroll;  // margins and scroll as sent
+  };
+  const Case cases[] = {{0, 1, "\x1b[6;23r\x1b[S\x1b[r"},
+                        {4, 1, "\x1b[6;23r\x1b[3T\x1b[r"},
+                        {1, 0, "\x1b[6;23r\x1b[T\x1b[r"},
+                        {1, 4, "\x1b[6;23r\x1b[3S\x1b[r"}};
+  for (const Case& c : cases) {
+    Renderer r(tal::ColourDepth::kSixteen);
+    std::string out;
+    r.Render(scrollframes::Window(c.from), out);
+    out.clear();
+    r.Render(scrollframes::Window(c.to), out);
+    // The cursor is hidden and the colours reset before the scroll, so the
+    // uncovered rows are blank in the terminal's own colours.
+    EXPECT_TRUE(out.starts_with(std::string("\x1b[?25l\x1b[0m") + c.scroll))
+        << c.from << "->" << c.to << ": " << out;
+    const std::size_t lines = static_cast<std::size_t>(std::abs(c.to - c.from));
+    EXPECT_LT(out.size(), 120 + lines * 110) << c.from << "->" << c.to;
+    // The margins reset homed the cursor: it is placed again at the end.
+    EXPECT_TRUE(out.ends_with("\x1b[6;2H\x1b[?25h")) << c.from << "->" << c.to;
+  }
+}
+
+// Every cell of a row the scroll uncovered is sent, blanks and the frame
+// included: the terminal shows it blank in its own colours, which no cell
+// attribute stands for.
+TEST(Renderer, TheUncoveredRowIsSentWhole) {
+  Renderer r(tal::ColourDepth::kSixteen);
+  Frame f = scrollframes::Window(0);
+  std::string out;
+  r.Render(f, out);
+  f = scrollframes::Window(1);
+  out.clear();
+  r.Render(f, out);
+  // The frame's colour is still set from the track marker sent before it.
+  const std::string line = scrollframes::TextLine(18);
+  const std::size_t number = line.find(' ');
+  std::string row23 = "\x1b[23H\xe2\x94\x82\x1b[0;93;44m" + line.substr(0, number) +
+                      "\x1b[0;97;44m" + line.substr(number);
+  row23 += std::string(78 - line.size(), ' ') + "\x1b[0;96;44m\xe2\x96\x91";
+  EXPECT_NE(out.find(row23), std::string::npos) << out;
+}
+
+// Changes that are not a shift are sent cell by cell as before: text
+// replaced, a window cleared, identical rows in a new colour, a message
+// window over the page.
+TEST(Renderer, NoScrollForChangesThatAreNotAShift) {
+  const auto recolour = [](Frame f) {
+    for (int r = scrollframes::kTop; r <= scrollframes::kBottom; ++r) {
+      for (int c = 2; c <= 79; ++c) Put(f, r, c, '=', 0x2A);
+    }
+    return f;
+  };
+  const auto cleared = [](Frame f) {
+    for (int r = scrollframes::kTop; r <= scrollframes::kBottom; ++r) {
+      for (int c = 2; c <= 79; ++c) Put(f, r, c, ' ', 0x1F);
+    }
+    return f;
+  };
+  const auto boxed = [](Frame f) {
+    for (int r = 10; r <= 13; ++r) {
+      for (int c = 15; c <= 66; ++c) Put(f, r, c, r == 10 || r == 13 ? 0xCD : ' ', 0x4F);
+    }
+    return f;
+  };
+  struct Case {
+    const char* what;
+    Frame before, after;
+  };
+  const Frame page = scrollframes::Window(0);
+  const Case cases[] = {
+      {"a page further on", page, scrollframes::Window(18)},
+      {"the window cleared", page, cleared(page)},
+      {"identical rows in a new colour", recolour(page), [&] {
+         Frame f = recolour(page);
+         for (int r = scrollframes::kTop; r <= scrollframes::kBottom; ++r) {
+           for (int c = 2; c <= 79; ++c) Put(f, r, c, '=', 0x3B);
+         }
+         return f;
+       }()},
+      {"a message window", page, boxed(page)},
+  };
+  for (const Case& c : cases) {
+    Renderer r(tal::ColourDepth::kSixteen);
+    std::string out;
+    r.Render(c.before, out);
+    out.clear();
+    r.Render(c.after, out);
+    EXPECT_FALSE(Scrolled(out)) << c.what;
+  }
+}
+
+// After Invalidate the page is cleared and sent whole, a shift or not.
+TEST(Renderer, InvalidateSendsEverythingEvenForAShift) {
+  Renderer r(tal::ColourDepth::kSixteen);
+  std::string out;
+  r.Render(scrollframes::Window(0), out);
+  r.Invalidate();
+  out.clear();
+  r.Render(scrollframes::Window(1), out);
+  EXPECT_TRUE(out.starts_with("\x1b[0m\x1b[2J"));
+  EXPECT_FALSE(Scrolled(out));
+  EXPECT_GT(out.size(), 2000u);
+}
+
+// A terminal of fewer rows than the page: the band is scrolled only within
+// the rows it shows.
+TEST(Renderer, ScrollStaysWithinTheTerminalsRows) {
+  Renderer r(tal::ColourDepth::kSixteen);
+  r.SetTerminalSize(15, 80);
+  std::string out;
+  r.Render(scrollframes::Window(0), out);
+  out.clear();
+  r.Render(scrollframes::Window(1), out);
+  EXPECT_NE(out.find("\x1b[6;15r\x1b[S\x1b[r"), std::string::npos) << out;
 }
 
 // The kit's capture reader: SGR state carries across lines, starts at the
