@@ -116,10 +116,33 @@ void Renderer::MoveTo(int row, int col, std::string& out) {
 
 namespace {
 
-// The cells of two rows (cols wide) that differ.
-int RowMismatches(const Cell* a, const Cell* b, int cols) {
+// The cells of two rows (cols wide) that differ, counted in blocks of eight;
+// once more than limit differ the count stops there. Four cells at a time
+// are compared as one 64-bit word: each 16-bit lane that differs has its
+// lowest bit set once the lane's bits are folded into it.
+int RowMismatches(const Cell* a, const Cell* b, int cols, int limit) {
+  static_assert(sizeof(Cell) == 2);
+  constexpr std::uint64_t kLaneBits = 0x0001000100010001u;
+  const auto differing = [&](int c) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + c, sizeof x);
+    std::memcpy(&y, b + c, sizeof y);
+    x ^= y;
+    x |= x >> 1;
+    x |= x >> 2;
+    x |= x >> 4;
+    x |= x >> 8;
+    // The four lane bits summed into the top lane (no population count
+    // instruction is assumed).
+    return static_cast<int>(((x & kLaneBits) * kLaneBits) >> 48);
+  };
   int n = 0;
-  for (int c = 0; c < cols; ++c) n += a[c] != b[c] ? 1 : 0;
+  int c = 0;
+  for (; c + 8 <= cols; c += 8) {
+    n += differing(c) + differing(c + 4);
+    if (n > limit) return n;
+  }
+  for (; c < cols; ++c) n += a[c] != b[c] ? 1 : 0;
   return n;
 }
 
@@ -135,33 +158,40 @@ void Renderer::ScrollBand(const Frame& frame, int rows, int cols,
   const auto row = [](const Frame& f, int r) {
     return f.cells.data() + static_cast<std::ptrdiff_t>((r - 1) * kScreenCols);
   };
-  // Cells each row would send without a scroll; the band can only pay off
-  // between the first and the last changed row.
+  const auto at = [](int r) { return static_cast<std::size_t>(r); };
+  // Cells each row would send without a scroll; the rows a band moves to
+  // its gain lie between the first and the last changed row.
   std::array<int, kScreenRows + 1> changed{};
-  int first = 0, last = 0, total = 0, changedRows = 0;
+  int first = 0, last = 0, total = 0;
   for (int r = 1; r <= rows; ++r) {
     if (std::equal(row(frame, r), row(frame, r) + cols, row(shown_, r))) continue;
-    changed[static_cast<std::size_t>(r)] = RowMismatches(row(frame, r), row(shown_, r), cols);
-    total += changed[static_cast<std::size_t>(r)];
-    ++changedRows;
+    changed[at(r)] = RowMismatches(row(frame, r), row(shown_, r), cols, cols);
+    total += changed[at(r)];
     if (first == 0) first = r;
     last = r;
   }
-  if (changedRows < 2 || total < kMinScrollGain) return;
+  // A band saves at most its rows' changed cells less a whole row for each
+  // row it uncovers, so less than a row and a half of changed cells (a
+  // typed character, a moved bar, a field left for the next) ends the
+  // search here.
+  if (total - cols < kMinScrollGain) return;
 
   // For a shift by k (k > 0: the rows moved up, the terminal scrolls up;
   // k < 0: down), the band's moved rows a..b gain what they would send
   // unshifted less what they send after the move; the k rows it uncovers
-  // (below b, or above a) are sent whole.
+  // (below b, or above a) are sent whole. A row belongs to a band only when
+  // three quarters of its cells match the row it came from: counting stops
+  // past that, so rows of unrelated text cost a few blocks each.
+  const int limit = cols / 4;
   int bestGain = kMinScrollGain - 1, bestTop = 0, bestBottom = 0, bestShift = 0;
-  std::array<int, kScreenRows + 1> gainSum{};  // prefix sums of the moved rows' gain
+  std::array<int, kScreenRows + 1> gainSum{};     // prefix sums of the moved rows' gain
   std::array<int, kScreenRows + 1> exposedSum{};  // prefix sums of an uncovered row's gain
+  std::array<bool, kScreenRows + 1> fits{};       // the row moved with the shift
   for (int r = 1; r <= rows; ++r) {
-    exposedSum[static_cast<std::size_t>(r)] =
-        exposedSum[static_cast<std::size_t>(r - 1)] + changed[static_cast<std::size_t>(r)] - cols;
+    exposedSum[at(r)] = exposedSum[at(r - 1)] + changed[at(r)] - cols;
   }
   const auto exposed = [&](int from, int to) {
-    return exposedSum[static_cast<std::size_t>(to)] - exposedSum[static_cast<std::size_t>(from - 1)];
+    return exposedSum[at(to)] - exposedSum[at(from - 1)];
   };
   for (int k = 1; k < rows; ++k) {
     for (const int shift : {k, -k}) {
@@ -169,17 +199,20 @@ void Renderer::ScrollBand(const Frame& frame, int rows, int cols,
       const int from = shift > 0 ? first : std::max(first, k + 1);
       const int to = shift > 0 ? std::min(last, rows - k) : last;
       if (from > to) continue;
-      gainSum[static_cast<std::size_t>(from - 1)] = 0;
+      int upperBound = 0;  // all the moved rows' gains together
+      gainSum[at(from - 1)] = 0;
       for (int r = from; r <= to; ++r) {
-        const int g = changed[static_cast<std::size_t>(r)] -
-                      RowMismatches(row(frame, r), row(shown_, r + shift), cols);
-        gainSum[static_cast<std::size_t>(r)] = gainSum[static_cast<std::size_t>(r - 1)] + g;
+        const int m = RowMismatches(row(frame, r), row(shown_, r + shift), cols, limit);
+        fits[at(r)] = m <= limit;
+        const int g = fits[at(r)] ? changed[at(r)] - m : 0;
+        gainSum[at(r)] = gainSum[at(r - 1)] + g;
+        upperBound += std::max(g, 0);
       }
+      if (upperBound <= bestGain) continue;
       for (int a = from; a <= to; ++a) {
-        for (int b = a; b <= to; ++b) {
-          const int moved =
-              gainSum[static_cast<std::size_t>(b)] - gainSum[static_cast<std::size_t>(a - 1)];
-          const int gain = moved + (shift > 0 ? exposed(b + 1, b + k) : exposed(a - k, a - 1));
+        for (int b = a; b <= to && fits[at(b)]; ++b) {
+          const int gain = gainSum[at(b)] - gainSum[at(a - 1)] +
+                           (shift > 0 ? exposed(b + 1, b + k) : exposed(a - k, a - 1));
           if (gain > bestGain) {
             bestGain = gain;
             bestTop = shift > 0 ? a : a - k;
@@ -217,10 +250,10 @@ void Renderer::ScrollBand(const Frame& frame, int rows, int cols,
   };
   if (bestShift > 0) {
     std::copy(shownRow(bestTop + k), shownRow(bestBottom + 1), shownRow(bestTop));
-    for (int r = bestBottom - k + 1; r <= bestBottom; ++r) sendAll[static_cast<std::size_t>(r - 1)] = true;
+    for (int r = bestBottom - k + 1; r <= bestBottom; ++r) sendAll[at(r - 1)] = true;
   } else {
     std::copy_backward(shownRow(bestTop), shownRow(bestBottom - k + 1), shownRow(bestBottom + 1));
-    for (int r = bestTop; r < bestTop + k; ++r) sendAll[static_cast<std::size_t>(r - 1)] = true;
+    for (int r = bestTop; r < bestTop + k; ++r) sendAll[at(r - 1)] = true;
   }
 }
 
