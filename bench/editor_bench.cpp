@@ -2,7 +2,7 @@
 // move, a typed character (at the end of a line and inside one, where insert
 // mode prints the rest of the line again) and a scroll of the window by one
 // line (the rectangle scroll of the arrow keys at the window's edge), beside
-// a full redraw of the window (PgDn). Each step is sent through the renderer
+// a redraw of the window (PgDn, PgUp). Each step is sent through the renderer
 // exactly as the key wait sends it; only the bytes of the measured key count.
 #include <benchmark/benchmark.h>
 
@@ -129,7 +129,9 @@ void BM_ScrollOneLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollOneLine);
 
-// For comparison: a page down and back up, each a full redraw of the window.
+// For comparison: a page down and back up, each a redraw of the window (on
+// this 30-line text the page below starts at line 13, so its first six rows
+// are the last six of the page above).
 void BM_PageRedraw(benchmark::State& state) { Alternate(state, key::kPgDn, key::kPgUp); }
 BENCHMARK(BM_PageRedraw);
 
