@@ -236,11 +236,20 @@ void Renderer::ScrollBand(const Frame& frame, int rows, int cols,
     out += "\x1b[0m";
     attr_ = kSgrDefault;
   }
+  // The band scrolls by index (a line feed on the bottom margin) or reverse
+  // index (ESC M on the top margin), once per line: every terminal of the
+  // VT100 line has them, where the Linux console lacks SU and SD. The line
+  // feed is sent raw (output processing is off; a carriage return added by
+  // a cooked terminal would leave the cursor in column 1, where it is).
   const int k = std::abs(bestShift);
   out += "\x1b[" + std::to_string(bestTop) + ';' + std::to_string(bestBottom) + 'r';
-  out += "\x1b[";
-  if (k != 1) out += std::to_string(k);
-  out += bestShift > 0 ? 'S' : 'T';
+  if (bestShift > 0) {
+    MoveTo(bestBottom, 1, out);
+    out.append(static_cast<std::size_t>(k), '\n');
+  } else {
+    MoveTo(bestTop, 1, out);
+    for (int i = 0; i < k; ++i) out += "\x1bM";
+  }
   // Resetting the margins homes the cursor.
   out += "\x1b[r";
   row_ = col_ = 1;

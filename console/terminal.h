@@ -49,10 +49,10 @@ struct Frame {
 // cursor is. A terminal smaller than the page shows the top-left part.
 //
 // A band of rows that moved up or down (a window scrolled by a line or a
-// few) is sent as a terminal scroll of those rows between margins (DECSTBM
-// and SU / SD) when that saves clearly more cells than it costs; the cells
-// that did not move with the band (a frame's scroll track, the rows the
-// scroll uncovered) then go out as any other change.
+// few) is sent as a terminal scroll of those rows between margins (DECSTBM,
+// then index or reverse index) when that saves clearly more cells than it
+// costs; the cells that did not move with the band (a frame's scroll track,
+// the rows the scroll uncovered) then go out as any other change.
 class Renderer {
  public:
   explicit Renderer(ColourDepth depth);

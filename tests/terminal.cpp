@@ -219,10 +219,11 @@ TEST(Renderer, AScrolledBandIsSentAsAScroll) {
     int from, to;
     const char* scroll;  // margins and scroll as sent
   };
-  const Case cases[] = {{0, 1, "\x1b[6;23r\x1b[S\x1b[r"},
-                        {4, 1, "\x1b[6;23r\x1b[3T\x1b[r"},
-                        {1, 0, "\x1b[6;23r\x1b[T\x1b[r"},
-                        {1, 4, "\x1b[6;23r\x1b[3S\x1b[r"}};
+  // Up: line feeds on the bottom margin; down: reverse index on the top one.
+  const Case cases[] = {{0, 1, "\x1b[6;23r\x1b[23H\n\x1b[r"},
+                        {4, 1, "\x1b[6;23r\x1b[6H\x1bM\x1bM\x1bM\x1b[r"},
+                        {1, 0, "\x1b[6;23r\x1b[6H\x1bM\x1b[r"},
+                        {1, 4, "\x1b[6;23r\x1b[23H\n\n\n\x1b[r"}};
   for (const Case& c : cases) {
     Renderer r(tal::ColourDepth::kSixteen);
     std::string out;
@@ -331,7 +332,7 @@ TEST(Renderer, ScrollStaysWithinTheTerminalsRows) {
   r.Render(scrollframes::Window(0), out);
   out.clear();
   r.Render(scrollframes::Window(1), out);
-  EXPECT_NE(out.find("\x1b[6;15r\x1b[S\x1b[r"), std::string::npos) << out;
+  EXPECT_NE(out.find("\x1b[6;15r\x1b[15H\n\x1b[r"), std::string::npos) << out;
 }
 
 // The kit's capture reader: SGR state carries across lines, starts at the
