@@ -147,8 +147,9 @@ int RowMismatches(const Cell* a, const Cell* b, int cols, int limit) {
 }
 
 // What a band scroll must save, in cells, before it is sent: its own bytes
-// (margins, scroll, margins reset, an SGR reset, about twenty) and the
-// cursor positions of the runs it splits are paid for several times over.
+// (cursor hidden, SGR reset, margins, the line feeds or reverse indexes,
+// margins reset: about 26 for one line) and the cursor positions of the runs
+// it splits are paid for several times over.
 constexpr int kMinScrollGain = 40;
 
 }  // namespace
@@ -159,8 +160,9 @@ void Renderer::ScrollBand(const Frame& frame, int rows, int cols,
     return f.cells.data() + static_cast<std::ptrdiff_t>((r - 1) * kScreenCols);
   };
   const auto at = [](int r) { return static_cast<std::size_t>(r); };
-  // Cells each row would send without a scroll; the rows a band moves to
-  // its gain lie between the first and the last changed row.
+  // Cells each row would send without a scroll. Only a changed row can gain
+  // from a move, so a band's moved rows lie between the first and the last
+  // changed row.
   std::array<int, kScreenRows + 1> changed{};
   int first = 0, last = 0, total = 0;
   for (int r = 1; r <= rows; ++r) {
