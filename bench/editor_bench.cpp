@@ -2,7 +2,7 @@
 // move, a typed character (at the end of a line and inside one, where insert
 // mode prints the rest of the line again) and a scroll of the window by one
 // line (the rectangle scroll of the arrow keys at the window's edge), beside
-// a full redraw of the window (PgDn). Each step is sent through the renderer
+// a redraw of the window (PgDn, PgUp). Each step is sent through the renderer
 // exactly as the key wait sends it; only the bytes of the measured key count.
 #include <benchmark/benchmark.h>
 
@@ -36,14 +36,22 @@ struct Editor {
     tal::ClearInput();
     tal::FillRect(1, 1, 25, 80, 0x13, 176);
     tal::PrintAt(std::string(80, ' '), 25, 1, 0x4E);
-    // Prose: each line a different run of words, so that neighbouring rows
-    // share few cells (a scroll has to send most of the window).
+    // Prose: each line a different run of words (mixed from the line's and
+    // the word's number, with no period in the line number), so that no
+    // two rows share many cells: a page down is a new window, never the old
+    // one moved.
     static const char* const kWords[] = {"drop",   "carrier", "caller", "notice", "board",
                                          "sysop",  "message", "night",  "modem",  "line",
                                          "profile", "count",  "bulletin", "the",  "of"};
     for (int n = 1; n <= 30; ++n) {
       std::string& line = lines[static_cast<std::size_t>(n)];
-      for (int w = 0; line.size() < 60; ++w) line += std::string(kWords[(n * 7 + w * 3) % 15]) + " ";
+      for (unsigned w = 0; line.size() < 60; ++w) {
+        unsigned x = static_cast<unsigned>(n) * 2654435761u ^ w * 40503u;
+        x ^= x >> 15;
+        x *= 2246822519u;
+        x ^= x >> 13;
+        line += std::string(kWords[x % 15]) + " ";
+      }
       line.pop_back();
     }
     state = tal::editor::FileEditState(true);
@@ -121,7 +129,9 @@ void BM_ScrollOneLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollOneLine);
 
-// For comparison: a page down and back up, each a full redraw of the window.
+// For comparison: a page down and back up, each a redraw of the window (on
+// this 30-line text the page below starts at line 13, so its first six rows
+// are the last six of the page above).
 void BM_PageRedraw(benchmark::State& state) { Alternate(state, key::kPgDn, key::kPgUp); }
 BENCHMARK(BM_PageRedraw);
 

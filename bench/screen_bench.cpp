@@ -1,11 +1,12 @@
 // What reaching the terminal costs: bytes and time per frame of the renderer
-// for a full redraw (every cell changed), a one-cell change and an unchanged
-// page, beside a plain full repaint of the same page in the same run; and the
-// bytes of the setup program's everyday steps, drawn with the cell
-// operations: a menu bar move, a move from one form field to the next, a
-// message window opened and closed.
+// for a full redraw (every cell changed), a one-cell change, an unchanged
+// page and a band of rows scrolled by one line, beside a plain full repaint
+// of the same page in the same run; and the bytes of the setup program's
+// everyday steps, drawn with the cell operations: a menu bar move, a move
+// from one form field to the next, a message window opened and closed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,38 @@ void BM_Unchanged(benchmark::State& state) {
   Report(state, bytes);
 }
 BENCHMARK(BM_Unchanged);
+
+// Rows 3-22 of the busy page scroll up by one line per frame (a window over
+// a longer text): the renderer finds the shift and sends a terminal scroll
+// and the one new row. The rows are the busy page's rows taken in turn.
+void BM_BandScroll(benchmark::State& state) {
+  const Frame source = Busy(7);
+  const auto at = [&](int first) {
+    Frame f = Busy(1);
+    for (int r = 3; r <= 22; ++r) {
+      const int from = (first + r) % tal::kScreenRows;
+      std::copy_n(source.cells.begin() + from * tal::kScreenCols, tal::kScreenCols,
+                  f.cells.begin() + (r - 1) * tal::kScreenCols);
+    }
+    return f;
+  };
+  std::vector<Frame> frames;
+  for (int n = 0; n < tal::kScreenRows; ++n) frames.push_back(at(n));
+  tal::Renderer r(tal::ColourDepth::kSixteen);
+  std::string out;
+  r.Render(frames[0], out);
+  std::size_t bytes = 0;
+  std::size_t n = 0;
+  for (auto _ : state) {
+    n = (n + 1) % frames.size();
+    out.clear();
+    r.Render(frames[n], out);
+    bytes += out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  Report(state, bytes);
+}
+BENCHMARK(BM_BandScroll);
 
 // ---------------------------------------------------------------------------
 // The setup program's steps on its page, sent through the renderer as the

@@ -114,21 +114,178 @@ void Renderer::MoveTo(int row, int col, std::string& out) {
   col_ = col;
 }
 
+namespace {
+
+// The cells of two rows (cols wide) that differ, counted in blocks of eight;
+// once more than limit differ the count stops there. Four cells at a time
+// are compared as one 64-bit word: each 16-bit lane that differs has its
+// lowest bit set once the lane's bits are folded into it.
+int RowMismatches(const Cell* a, const Cell* b, int cols, int limit) {
+  static_assert(sizeof(Cell) == 2);
+  constexpr std::uint64_t kLaneBits = 0x0001000100010001u;
+  const auto differing = [&](int c) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + c, sizeof x);
+    std::memcpy(&y, b + c, sizeof y);
+    x ^= y;
+    x |= x >> 1;
+    x |= x >> 2;
+    x |= x >> 4;
+    x |= x >> 8;
+    // The four lane bits summed into the top lane (no population count
+    // instruction is assumed).
+    return static_cast<int>(((x & kLaneBits) * kLaneBits) >> 48);
+  };
+  int n = 0;
+  int c = 0;
+  for (; c + 8 <= cols; c += 8) {
+    n += differing(c) + differing(c + 4);
+    if (n > limit) return n;
+  }
+  for (; c < cols; ++c) n += a[c] != b[c] ? 1 : 0;
+  return n;
+}
+
+// What a band scroll must save, in cells, before it is sent: its own bytes
+// (cursor hidden, SGR reset, margins, the line feeds or reverse indexes,
+// margins reset: about 26 for one line) and the cursor positions of the runs
+// it splits are paid for several times over.
+constexpr int kMinScrollGain = 40;
+
+}  // namespace
+
+void Renderer::ScrollBand(const Frame& frame, int rows, int cols,
+                          std::array<bool, kScreenRows>& sendAll, std::string& out) {
+  const auto row = [](const Frame& f, int r) {
+    return f.cells.data() + static_cast<std::ptrdiff_t>((r - 1) * kScreenCols);
+  };
+  const auto at = [](int r) { return static_cast<std::size_t>(r); };
+  // Cells each row would send without a scroll. Only a changed row can gain
+  // from a move, so a band's moved rows lie between the first and the last
+  // changed row.
+  std::array<int, kScreenRows + 1> changed{};
+  int first = 0, last = 0, total = 0;
+  for (int r = 1; r <= rows; ++r) {
+    if (std::equal(row(frame, r), row(frame, r) + cols, row(shown_, r))) continue;
+    changed[at(r)] = RowMismatches(row(frame, r), row(shown_, r), cols, cols);
+    total += changed[at(r)];
+    if (first == 0) first = r;
+    last = r;
+  }
+  // A band saves at most its rows' changed cells less a whole row for each
+  // row it uncovers, so less than a row and a half of changed cells (a
+  // typed character, a moved bar, a field left for the next) ends the
+  // search here.
+  if (total - cols < kMinScrollGain) return;
+
+  // For a shift by k (k > 0: the rows moved up, the terminal scrolls up;
+  // k < 0: down), the band's moved rows a..b gain what they would send
+  // unshifted less what they send after the move; the k rows it uncovers
+  // (below b, or above a) are sent whole. A row belongs to a band only when
+  // three quarters of its cells match the row it came from: counting stops
+  // past that, so rows of unrelated text cost a few blocks each.
+  const int limit = cols / 4;
+  int bestGain = kMinScrollGain - 1, bestTop = 0, bestBottom = 0, bestShift = 0;
+  std::array<int, kScreenRows + 1> gainSum{};     // prefix sums of the moved rows' gain
+  std::array<int, kScreenRows + 1> exposedSum{};  // prefix sums of an uncovered row's gain
+  std::array<bool, kScreenRows + 1> fits{};       // the row moved with the shift
+  for (int r = 1; r <= rows; ++r) {
+    exposedSum[at(r)] = exposedSum[at(r - 1)] + changed[at(r)] - cols;
+  }
+  const auto exposed = [&](int from, int to) {
+    return exposedSum[at(to)] - exposedSum[at(from - 1)];
+  };
+  for (int k = 1; k < rows; ++k) {
+    for (const int shift : {k, -k}) {
+      // Rows a..b of the new frame come from a+shift..b+shift of shown_.
+      const int from = shift > 0 ? first : std::max(first, k + 1);
+      const int to = shift > 0 ? std::min(last, rows - k) : last;
+      if (from > to) continue;
+      int upperBound = 0;  // all the moved rows' gains together
+      gainSum[at(from - 1)] = 0;
+      for (int r = from; r <= to; ++r) {
+        const int m = RowMismatches(row(frame, r), row(shown_, r + shift), cols, limit);
+        fits[at(r)] = m <= limit;
+        const int g = fits[at(r)] ? changed[at(r)] - m : 0;
+        gainSum[at(r)] = gainSum[at(r - 1)] + g;
+        upperBound += std::max(g, 0);
+      }
+      if (upperBound <= bestGain) continue;
+      for (int a = from; a <= to; ++a) {
+        for (int b = a; b <= to && fits[at(b)]; ++b) {
+          const int gain = gainSum[at(b)] - gainSum[at(a - 1)] +
+                           (shift > 0 ? exposed(b + 1, b + k) : exposed(a - k, a - 1));
+          if (gain > bestGain) {
+            bestGain = gain;
+            bestTop = shift > 0 ? a : a - k;
+            bestBottom = shift > 0 ? b + k : b;
+            bestShift = shift;
+          }
+        }
+      }
+    }
+  }
+  if (bestShift == 0) return;
+
+  // Hidden cursor across the scroll; the default colours, so that the rows
+  // it uncovers are blank in the terminal's own background (an erase takes
+  // the current background).
+  if (cursorShown_ != 0) {
+    out += "\x1b[?25l";
+    cursorShown_ = 0;
+  }
+  if (attr_ != kSgrDefault) {
+    out += "\x1b[0m";
+    attr_ = kSgrDefault;
+  }
+  // The band scrolls by index (a line feed on the bottom margin) or reverse
+  // index (ESC M on the top margin), once per line: every terminal of the
+  // VT100 line has them, where the Linux console lacks SU and SD. The line
+  // feed is sent raw (output processing is off; a carriage return added by
+  // a cooked terminal would leave the cursor in column 1, where it is).
+  const int k = std::abs(bestShift);
+  out += "\x1b[" + std::to_string(bestTop) + ';' + std::to_string(bestBottom) + 'r';
+  if (bestShift > 0) {
+    MoveTo(bestBottom, 1, out);
+    out.append(static_cast<std::size_t>(k), '\n');
+  } else {
+    MoveTo(bestTop, 1, out);
+    for (int i = 0; i < k; ++i) out += "\x1bM";
+  }
+  // Resetting the margins homes the cursor.
+  out += "\x1b[r";
+  row_ = col_ = 1;
+
+  const auto shownRow = [&](int r) {
+    return shown_.cells.begin() + static_cast<std::ptrdiff_t>((r - 1) * kScreenCols);
+  };
+  if (bestShift > 0) {
+    std::copy(shownRow(bestTop + k), shownRow(bestBottom + 1), shownRow(bestTop));
+    for (int r = bestBottom - k + 1; r <= bestBottom; ++r) sendAll[at(r - 1)] = true;
+  } else {
+    std::copy_backward(shownRow(bestTop), shownRow(bestBottom - k + 1), shownRow(bestBottom + 1));
+    for (int r = bestTop; r < bestTop + k; ++r) sendAll[at(r - 1)] = true;
+  }
+}
+
 void Renderer::Render(const Frame& frame, std::string& out) {
   if (!valid_) {
     // Clear in the default colours so that a terminal larger than the page
     // shows nothing beside it; every cell is then sent.
     out += "\x1b[0m\x1b[2J";
-    attr_ = -1;
+    attr_ = kSgrDefault;
     row_ = col_ = -1;
   }
   const int rows = std::min(kScreenRows, termRows_);
   const int cols = std::min(kScreenCols, termCols_);
+  std::array<bool, kScreenRows> sendAll{};
+  if (valid_) ScrollBand(frame, rows, cols, sendAll, out);
   for (int r = 1; r <= rows; ++r) {
+    const bool whole = !valid_ || sendAll[static_cast<std::size_t>(r - 1)];
     for (int c = 1; c <= cols; ++c) {
       const std::size_t i = static_cast<std::size_t>((r - 1) * kScreenCols + (c - 1));
       const Cell cell = frame.cells[i];
-      if (valid_ && shown_.cells[i] == cell) continue;
+      if (!whole && shown_.cells[i] == cell) continue;
       if (cursorShown_ != 0) {
         out += "\x1b[?25l";  // no cursor flicker across the update
         cursorShown_ = 0;

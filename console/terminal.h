@@ -47,6 +47,12 @@ struct Frame {
 // Produces the bytes that bring a terminal from the last frame it was sent to
 // a new one. Knows what the terminal shows, its SGR state and where its
 // cursor is. A terminal smaller than the page shows the top-left part.
+//
+// A band of rows that moved up or down (a window scrolled by a line or a
+// few) is sent as a terminal scroll of those rows between margins (DECSTBM,
+// then index or reverse index) when that saves clearly more cells than it
+// costs; the cells that did not move with the band (a frame's scroll track,
+// the rows the scroll uncovered) then go out as any other change.
 class Renderer {
  public:
   explicit Renderer(ColourDepth depth);
@@ -61,12 +67,21 @@ class Renderer {
   void Render(const Frame& frame, std::string& out);
 
  private:
+  static constexpr int kSgrDefault = -2;  // no attribute: the terminal's own colours
+
   void MoveTo(int row, int col, std::string& out);
+  // Looks for a band of the visible rows (rows x cols) that frame shows
+  // shifted against shown_; when one pays, sends the scroll, moves shown_'s
+  // rows with it and marks in sendAll the rows it uncovered (blank in the
+  // terminal's default colours, which no cell stands for).
+  void ScrollBand(const Frame& frame, int rows, int cols,
+                  std::array<bool, kScreenRows>& sendAll, std::string& out);
 
   ColourDepth depth_;
   Frame shown_{};
   bool valid_ = false;
-  int attr_ = -1;              // attribute the terminal's SGR state shows; -1 unknown
+  int attr_ = -1;              // attribute the terminal's SGR state shows; -1 unknown,
+                               // kSgrDefault after an SGR reset
   int row_ = -1, col_ = -1;    // terminal cursor; -1 unknown
   int cursorShown_ = -1;       // -1 unknown, 0 hidden, 1 shown
   int shape_ = -1;             // last DECSCUSR value sent

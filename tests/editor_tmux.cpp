@@ -2,7 +2,8 @@
 // indicators and the status line as the terminal shows them, typing with a
 // control code shown as its glyph, the help window over the running clock,
 // block marking with its highlight, the block keys and both paste keys, word
-// wrap, a bracketed paste, and the saved file's bytes.
+// wrap, a bracketed paste, the saved file's bytes, and the window's rows
+// after arrow keys scrolled it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -230,6 +231,68 @@ TEST_F(EditorInTmux, BlocksPastesWrapAndTheSavedBytes) {
                 "\r\nlongersone\r\ntwo next line\r\n");
   t.SendKeys({"Enter"});
   EXPECT_TRUE(t.WaitForExit());
+}
+
+// The window scrolled by the arrow keys at its edges: the terminal receives
+// a scroll of the window's rows, and after each one the window shows the
+// text lines it should, cell for cell in the text columns, with the frame
+// beside them.
+TEST_F(EditorInTmux, ArrowScrollsShowTheRightLines) {
+  const auto line = [](int n) {
+    static const char* const kWords[] = {"alpha", "bravo", "carrier", "delta", "echo", "modem"};
+    std::string text = "Line " + std::to_string(n) + ":";
+    for (int w = 0; w < 6; ++w) text += std::string(" ") + kWords[(n * (w + 2) + w) % 6];
+    return text;
+  };
+  std::string body;
+  // Fewer lines than the probe's limit of 30, which a longer file meets
+  // with a notice that waits for a key.
+  for (int n = 1; n <= 28; ++n) body += line(n) + "\r\n";
+  const std::string file = dir_ / "NOTICE.HDR";
+  ASSERT_TRUE(testkit::WriteFile(file, body));
+  Terminal t(Probe(file));
+  ASSERT_TRUE(t.ok());
+  ASSERT_TRUE(t.WaitForText("<< NOTICE.HDR >>"));
+  const auto expectWindow = [&](int first, const std::string& when) {
+    ASSERT_TRUE(t.WaitForStable()) << when;
+    const tmuxkit::Grab g = t.Capture();
+    for (int r = 6; r <= 23; ++r) {
+      std::string text = line(first + r - 6);
+      text.resize(60, ' ');
+      EXPECT_EQ(g.Text(r, 2, 60), text) << when << ", row " << r;
+      EXPECT_EQ(g.Char(r, 1), 179) << when << ", row " << r;
+    }
+  };
+  const auto indicator = [](int n) {
+    std::string number = std::to_string(n);
+    return std::string(4 - number.size(), ' ') + number + ":  1";
+  };
+  // One arrow at a time, each waited for, so that every move reaches the
+  // terminal as its own update.
+  const auto arrows = [&](const std::string& key, int from, int to) {
+    for (int n = from; n != to;) {
+      n += key == "Down" ? 1 : -1;
+      t.SendKeys({key});
+      ASSERT_TRUE(t.WaitForText(indicator(n))) << key << " to line " << n;
+    }
+  };
+  ASSERT_TRUE(t.WaitForStable());
+  arrows("Down", 1, 18);
+  expectWindow(1, "line 18 on the last row");
+  for (int n = 19; n <= 21; ++n) {
+    t.SendKeys({"Down"});
+    ASSERT_TRUE(t.WaitForText(indicator(n)));
+    expectWindow(n - 17, "down to line " + std::to_string(n));
+    EXPECT_EQ(t.CursorRow(), 23);
+  }
+  arrows("Up", 21, 4);
+  expectWindow(4, "back to the first row");
+  for (int n = 3; n >= 1; --n) {
+    t.SendKeys({"Up"});
+    ASSERT_TRUE(t.WaitForText(indicator(n)));
+    expectWindow(n, "up to line " + std::to_string(n));
+    EXPECT_EQ(t.CursorRow(), 6);
+  }
 }
 
 }  // namespace

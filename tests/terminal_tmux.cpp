@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "console/terminal.h"
 #include "tests/screen_probe_draw.h"
+#include "tests/scroll_frames.h"
 #include "tests/testkit/testkit.h"
 #include "tests/tmuxkit/tmux.h"
 
@@ -455,6 +457,94 @@ TEST_F(TerminalTest, FieldEditorAndClock) {
   EXPECT_EQ(after.Attr(5, 14), 0x1E);
   t.SendKeys({"F10"});
   EXPECT_TRUE(t.WaitForExit());
+}
+
+// The renderer's band scrolls in a real terminal: a sequence of frames is
+// rendered here, each frame's bytes written by cat under a shell that waits
+// for Enter between them, and after each the pane must show that frame cell
+// for cell (characters and colours) with the cursor in its place. The
+// window scrolls up and down by one and three lines while the frame beside
+// it and the page around it stay, with other changes in the same frame, in
+// other colours, and over the full height of the page.
+TEST_F(TerminalTest, ScrolledBandsShowExactlyTheFrame) {
+  using scrollframes::Window;
+  struct Step {
+    const char* what;
+    tal::Frame frame;
+    bool scrolls;
+  };
+  const auto withChanges = [](tal::Frame f) {
+    scrollframes::Print(f, 2, 5, "Saved.", 0x0A);
+    scrollframes::Print(f, 12, 30, " marked ", 0x71);
+    f.cursorRow = 12;
+    f.cursorCol = 33;
+    return f;
+  };
+  // Every row of the page a text line: a scroll between margins 1 and 25.
+  const auto fullPage = [](int first) {
+    tal::Frame f;
+    for (int r = 1; r <= 25; ++r) {
+      std::string text = scrollframes::TextLine(first + r);
+      text.resize(80, ' ');
+      scrollframes::Print(f, r, 1, text, 0x07 + 16 * ((first + r) % 7));
+    }
+    f.cursorRow = 25;
+    f.cursorCol = 80;
+    return f;
+  };
+  const Step steps[] = {
+      {"first page", Window(0), false},
+      {"up by one", Window(1), true},
+      {"up by three", Window(4), true},
+      {"down by one", Window(3), true},
+      {"down by three", Window(0), true},
+      {"up by one with other changes", withChanges(Window(1)), true},
+      {"the text in another colour", Window(1, 0x2F), false},
+      {"down by one in that colour", Window(0, 0x2F), true},
+      {"the whole page", fullPage(3), false},
+      {"the whole page up by one", fullPage(4), true},
+      {"the whole page down by three", fullPage(1), true},
+  };
+  testkit::TempDir dir;
+  tal::Renderer renderer(tal::ColourDepth::kSixteen);
+  std::vector<std::string> argv = {
+      "/bin/sh", "-c", "stty -echo; for f; do cat \"$f\"; read x; done; sleep 30", "sh"};
+  int n = 0;
+  for (const Step& step : steps) {
+    std::string out;
+    renderer.Render(step.frame, out);
+    EXPECT_EQ(out.find("\x1b[r") != std::string::npos, step.scrolls) << step.what;
+    out += "\x1b]2;step=" + std::to_string(n) + "\x1b\\";
+    const std::string path = dir / ("step" + std::to_string(n++));
+    ASSERT_TRUE(testkit::WriteFile(path, out));
+    argv.push_back(path);
+  }
+  Terminal t(argv);
+  ASSERT_TRUE(t.ok());
+  n = 0;
+  for (const Step& step : steps) {
+    ASSERT_TRUE(t.WaitForTitle("step=" + std::to_string(n++))) << step.what;
+    const tmuxkit::Grab g = t.Capture();
+    int mismatches = 0;
+    for (int r = 1; r <= 25; ++r) {
+      for (int c = 1; c <= 80; ++c) {
+        const tal::Cell cell =
+            step.frame.cells[static_cast<std::size_t>((r - 1) * tal::kScreenCols + c - 1)];
+        if (g.Char(r, c) != tal::CellChar(cell) || g.Attr(r, c) != tal::CellAttr(cell)) {
+          if (++mismatches <= 5) {
+            ADD_FAILURE() << step.what << ": cell (" << r << "," << c << ") should be char "
+                          << tal::CellChar(cell) << " attr " << tal::CellAttr(cell)
+                          << ", the pane shows char " << g.Char(r, c) << " attr "
+                          << g.Attr(r, c);
+          }
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << step.what;
+    EXPECT_EQ(t.CursorRow(), step.frame.cursorRow) << step.what;
+    EXPECT_EQ(t.CursorCol(), step.frame.cursorCol) << step.what;
+    t.SendKeys({"Enter"});
+  }
 }
 
 }  // namespace
