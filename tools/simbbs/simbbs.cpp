@@ -73,7 +73,7 @@ Status CheckOptions(const std::string& dir, const InstallOptions& o) {
   for (const std::string& p : o.profiles) {
     if (p.size() > kProfileNameCapacity) return {TooLong("profile name", p, kProfileNameCapacity)};
   }
-  for (const ConferenceSpec& c : o.conferences) {
+  for (const ConferenceEntry& c : o.conferences) {
     if (c.name.size() > kConfNameCapacity) return {TooLong("conference name", c.name, kConfNameCapacity)};
     std::string displayDir = dir + io::WithSlash(c.displaySubdir);
     if (displayDir.size() > kConfDisplayDirCapacity) {
@@ -103,7 +103,7 @@ std::vector<std::string> DefaultProfiles() {
 
 // A dozen conferences, so that a conference number of two digits can be
 // chosen; one name is longer than the 25 characters a list shows.
-std::vector<ConferenceSpec> DefaultConferences() {
+std::vector<ConferenceEntry> DefaultConferences() {
   return {{"Main Board", "DISP/MAIN/"},
           {"Local Chatter", "DISP/LOCAL/"},
           {"Programming and Hardware", "DISP/PROG/"},
@@ -190,7 +190,7 @@ Status CreateInstallation(const std::string& wildcatDir, const InstallOptions& o
   if (Status s = WriteNodeInfo(nodeInfoDir + "NODEINFO.DAT", o.nodes); !s) return s;
 
   std::string confdesc;
-  for (const ConferenceSpec& c : o.conferences) {
+  for (const ConferenceEntry& c : o.conferences) {
     std::string record(kConfRecordSize, '\0');
     std::string displayDir = dir + io::WithSlash(c.displaySubdir);
     io::PutCounted(record, kConfName, c.name);

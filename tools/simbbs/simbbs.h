@@ -108,13 +108,13 @@ User MakeUser(const NewUser& newUser, long number);
 // ---------------------------------------------------------------------------
 // Creating an installation
 
-struct ConferenceSpec {
+struct ConferenceEntry {
   std::string name;
   std::string displaySubdir;  // display-file directory below the Wildcat directory, ends in "/"
 };
 
 std::vector<std::string> DefaultProfiles();
-std::vector<ConferenceSpec> DefaultConferences();
+std::vector<ConferenceEntry> DefaultConferences();
 // A set of callers apart from the sysop: several profiles and conferences,
 // a 25-character name, record numbers 123 and 12345 (above 9999), one
 // disabled account.
@@ -130,7 +130,7 @@ struct InstallOptions {
   // ignores MAKEWILD.DAT's pointer finds nothing.
   std::string nodeInfoSubdir = "NODEDATA/";
   std::vector<std::string> profiles = DefaultProfiles();
-  std::vector<ConferenceSpec> conferences = DefaultConferences();
+  std::vector<ConferenceEntry> conferences = DefaultConferences();
   bool addSysopUser = true;  // the sysop as user 1, profile SYSOP
   std::vector<NewUser> users = DefaultUsers();
   bool standIns = true;      // copy KEMBRIX3.EXE and KEMBRIX2.EXE
