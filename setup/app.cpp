@@ -28,6 +28,11 @@ int Input(SetupApp& app, const InputDialogRequest& request, std::string& value) 
   return InputDialog(app.windows, request, value);
 }
 
+void DrawJoinLine(int row, int left, int right, int attr) {
+  const auto inner = static_cast<std::size_t>(std::max(0, right - left - 1));
+  PrintAt("\xCC" + std::string(inner, '\xCD') + "\xB9", row, left, attr);
+}
+
 void DrawKeyHelp(const SetupApp& app, std::string_view help, int row, int col, int background,
                  std::initializer_list<HelpKey> keys) {
   PrintAt(help, row, col, app.Attr(kWhite, background));

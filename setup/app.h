@@ -65,6 +65,10 @@ struct HelpKey {
 void DrawKeyHelp(const SetupApp& app, std::string_view help, int row, int col, int background,
                  std::initializer_list<HelpKey> keys);
 
+// The joining line across a double frame from column left to column right
+// at row: a T at each end and the double line between them.
+void DrawJoinLine(int row, int left, int right, int attr);
+
 // Stops the clock, gives back the screen size found at start, clears the
 // page in light grey on black and ends the program with status 0. The
 // console session restores the terminal on the way out.

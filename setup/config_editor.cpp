@@ -41,9 +41,6 @@ constexpr int kHelpEscCol = 50;
 
 constexpr char kBar = '\xB3';
 constexpr char kCheckMark = '\xFB';
-constexpr char kJoinLeft = '\xCC';
-constexpr char kJoinLine = '\xCD';
-constexpr char kJoinRight = '\xB9';
 constexpr char kHelpDot = '\xFE';
 
 constexpr std::size_t kPathShown = 34;
@@ -293,9 +290,7 @@ void ConfigForm::Open() {
     PrintAt(kLabels[static_cast<std::size_t>(field - 1)], FieldRow(field), kLabelCol, normal);
     DrawValue(field);
   }
-  const int inner = kRight - kLeft - 1;
-  PrintAt(kJoinLeft + std::string(static_cast<std::size_t>(inner), kJoinLine) + kJoinRight,
-          kJoinRow, kLeft, frame);
+  DrawJoinLine(kJoinRow, kLeft, kRight, frame);
   PrintAt(std::string("Press:   [ENTER] to update   ") + kHelpDot + "   [ESC]ape to exit", kHelpRow,
           kHelpCol, normal);
   PrintAt("ENTER", kHelpRow, kHelpEnterCol, frame + kBlink);

@@ -236,9 +236,7 @@ class DropSettings {
     PrintAt(std::string(static_cast<std::size_t>(indent), ' ') + title, kTitleRow, kListCol,
             app_.Attr(kWhite, kBlue));
     PrintAt(kHeads, kHeadsRow, kListCol, frame);
-    const std::string join =
-        "\xCC" + std::string(static_cast<std::size_t>(kFrameRight - kFrameLeft - 1), '\xCD') + "\xB9";
-    for (const int row : kJoinRows) PrintAt(join, row, kFrameLeft, frame);
+    for (const int row : kJoinRows) DrawJoinLine(row, kFrameLeft, kFrameRight, frame);
     DrawKeyHelp(app_, kHelp, kHelpRow, kListCol, kBlue,
                 {{"F1", 12}, {"F2", 27}, {"F3", 39}, {"F4", 52}, {"F5", 65}});
   }

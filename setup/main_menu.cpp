@@ -85,7 +85,7 @@ void DrawMainMenu(const SetupApp& app) {
   PaintRect(9, 6, 21, 31, kShadowAttr);
   DrawBox(8, 4, 20, 29, kDoubleFrame, frame);
   PrintAt("     Tallivos Options   ", 9, 5, frame);
-  PrintAt("\xCC" + std::string(24, '\xCD') + "\xB9", 10, 4, frame);
+  DrawJoinLine(10, 4, 29, frame);
   for (int item = 1; item <= kMenuItems; ++item) {
     PrintAt(MenuItems()[static_cast<std::size_t>(item - 1)], ItemRow(item), kItemCol,
             app.Attr(kWhite, kBlue));

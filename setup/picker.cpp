@@ -101,8 +101,7 @@ class ListWindow {
     PaintRect(kTop + 1, kLeft + 2, kSavedBottom, kSavedRight, kShadowAttr);
     DrawBox(kTop, kLeft, kBottom, kRight, kDoubleFrame, frame);
     FillRect(kTop + 1, kLeft + 1, kBottom - 1, kRight - 1, app.Attr(kWhite, kGrey), ' ');
-    const std::string join = "\xCC" + std::string(static_cast<std::size_t>(kRight - kLeft - 1), '\xCD') + "\xB9";
-    for (const int row : kJoinRows) PrintAt(join, row, kLeft, frame);
+    for (const int row : kJoinRows) DrawJoinLine(row, kLeft, kRight, frame);
     PrintAt(PickerHeading(kind), kHeadingRow, kTextCol, frame);
     DrawKeyHelp(app, mode == PickerMode::kEdit ? kEditHelp : kChooseHelp, kHelpRow, kTextCol, kGrey,
                 {{"F1", 12}, {"F2", 26}, {"F3", 38}, {"F4", 52}});

@@ -18,9 +18,6 @@ using namespace colour;
 constexpr std::size_t kConferenceNameWidth = 25;
 constexpr std::size_t kProfileNameWidth = 10;
 
-constexpr char kJoinLeft = static_cast<char>(204);   // double T pointing right
-constexpr char kJoinRight = static_cast<char>(185);  // double T pointing left
-constexpr char kDoubleLine = static_cast<char>(205);
 constexpr char kSquareBullet = static_cast<char>(254);
 
 // The note shown before the conference list: five pieces of 59 characters,
@@ -86,10 +83,7 @@ void DrawSelectorWindow(const SetupApp& app, const SelectorWindow& w) {
   DrawBox(kTop, w.left, kBottom, kRight, kDoubleFrame, frame);
   FillRect(kTop + 1, w.left + 1, kBottom - 1, kRight - 1, app.Attr(15, kGrey), ' ');
   PrintAt(w.title, kTitleRow, w.titleCol, frame);
-  const std::string join = kJoinLeft +
-                           std::string(static_cast<std::size_t>(kRight - w.left - 1), kDoubleLine) +
-                           kJoinRight;
-  for (const int row : kJoinRows) PrintAt(join, row, w.left, frame);
+  for (const int row : kJoinRows) DrawJoinLine(row, w.left, kRight, frame);
 }
 
 PickLayout ListLayout(const SetupApp& app, int left, int columns) {
