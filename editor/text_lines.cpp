@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "dos/strings.h"
+
 namespace tal::editor {
 
 int LastNonEmptyLine(const Lines& lines) {
-  for (int n = static_cast<int>(lines.size()) - 1; n >= 1; --n) {
-    if (!lines[n].empty()) return n;
-  }
-  return 0;
+  const int maxLines = static_cast<int>(lines.size()) - 1;
+  return maxLines < 1 ? 0 : LastNonEmpty(lines, maxLines, maxLines);
 }
 
 void DeleteLine(EditCore& core, int n) {

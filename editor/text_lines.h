@@ -31,13 +31,14 @@ void KeepCursorVisible(EditCore& core);
 // "?", 0 after a blank or for an empty text, 1 otherwise.
 int SentenceGap(std::string_view text);
 
-// Number of blanks the text begins with.
+// Number of blanks the text begins with. Unlike the string layer's
+// CountLeadingBlanks, a NUL is text here: the sysop can type one with Ctrl-P.
 int LeadingBlanks(std::string_view text);
 
 // Removes the blanks at the end of the line.
 void TrimTrailingBlanks(std::string& line);
 
-// True when the text is empty or holds only blanks.
+// True when the text is empty or holds only blanks (NULs are text, as above).
 bool IsBlankText(std::string_view text);
 
 }  // namespace tal::editor
