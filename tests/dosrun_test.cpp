@@ -4,12 +4,20 @@
 // of the board's vendor is needed.
 #include "tools/dosrun/dosrun.h"
 
+#include <chrono>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/testkit/testkit.h"
@@ -239,6 +247,116 @@ TEST_F(DosRunProgram, SaysWhyItCannotRun) {
     EXPECT_NE(r.err.find("dosrun: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
+}
+
+// A stand-in for DOSBox that leaves its mark instead of running anything:
+// flock's status on DOSRUN.LCK while it runs (1: the lock is held, as it must
+// be), and "RC 0" where the runner reads the exit code.
+class DosRunLock : public DosRunProgram {
+ protected:
+  void SetUp() override {
+    DosRunProgram::SetUp();
+    ASSERT_TRUE(testkit::WriteFile(
+        other_ / "dosbox",
+        "#!/bin/sh\n"
+        "flock -n '" + Lock() + "' true\n"
+        "echo $? >'" + Mark() + "'\n"
+        "conf=$2\n"
+        "echo RC 0 >\"${conf%dosbox.conf}f/RC.TXT\"\n"));
+    std::filesystem::permissions(other_ / "dosbox", std::filesystem::perms::owner_all);
+  }
+
+  testkit::RunResult RunStandIn(const std::vector<std::string>& prefix = {}) {
+    std::vector<std::string> argv = prefix;
+    argv.push_back(Runner());
+    argv.push_back(wc_ / "DOS/EXIT0.COM");
+    return Run(argv, wc_.path(),
+               "wildcat = " + wc_.path() + "\ndosbox = " + (other_ / "dosbox") + "\n");
+  }
+
+  std::string Lock() const { return wc_ / "DOSRUN.LCK"; }
+  std::string Mark() const { return other_ / "MARK"; }
+};
+
+// A lock file the runner cannot have is an error, and the utility does not
+// run: the sysop reads which file and why.
+TEST_F(DosRunLock, ALockFileItCannotHaveStopsTheRun) {
+  // Root passes every permission check; run without the two capabilities
+  // that let it, it is refused like the board's user.
+  std::vector<std::string> asBoardUser;
+  if (::geteuid() == 0) {
+    asBoardUser = {"setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"};
+  }
+  namespace fs = std::filesystem;
+  struct Case {
+    std::string name;
+    std::function<void()> make;
+    std::vector<std::string> prefix;
+    std::string reason;
+  } cases[] = {
+      {"a directory", [&] { fs::create_directory(Lock()); }, {}, "Is a directory"},
+      {"a link into a file", [&] { fs::create_symlink(wc_ / "DOS/EXIT0.COM/DOSRUN.LCK", Lock()); },
+       {}, "Not a directory"},
+      {"a file the user may not open", [&] {
+         testkit::WriteFile(Lock(), "");
+         fs::permissions(Lock(), fs::perms::none);
+       }, asBoardUser, "Permission denied"},
+      {"none, in a directory the user may not write", [&] {
+         fs::permissions(wc_.path(), fs::perms::owner_read | fs::perms::owner_exec);
+       }, asBoardUser, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    const testkit::RunResult r = RunStandIn(c.prefix);
+    EXPECT_EQ(r.exitCode, kExitDosbox) << r.err;
+    EXPECT_EQ(r.err, "dosrun: cannot lock " + Lock() + ": " + c.reason + "\n");
+    EXPECT_FALSE(testkit::Exists(Mark()));
+    fs::permissions(wc_.path(), fs::perms::owner_all);
+    fs::remove(Lock());
+    fs::remove(Mark());
+  }
+  // The same run with a lock file it can have: the stand-in runs under the lock.
+  ASSERT_TRUE(testkit::WriteFile(Lock(), ""));
+  const testkit::RunResult r = RunStandIn();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(testkit::ReadFile(Mark()), "1\n");
+}
+
+// Another node's run holding the lock is no error: the runner waits for it,
+// then runs. The holder lets go once the kernel lists the runner as waiting.
+TEST_F(DosRunLock, WaitsForTheLockAnotherRunHolds) {
+  const int fd = ::open(Lock().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  struct stat st {};
+  ASSERT_EQ(::fstat(fd, &st), 0);
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+
+  std::atomic<bool> done = false;
+  testkit::RunResult r;
+  std::thread run([&] {
+    r = RunStandIn();
+    done = true;
+  });
+  bool waiting = false;
+  // Bounded, so that a /proc/locks that names the file otherwise fails the
+  // test instead of hanging it (the lock is let go below either way).
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!waiting && !done && std::chrono::steady_clock::now() < giveUp) {
+    for (const std::string& line : testkit::Lines(testkit::ReadFile("/proc/locks"))) {
+      if (line.find("-> FLOCK") != std::string::npos && line.find(inode) != std::string::npos) {
+        waiting = true;
+      }
+    }
+    std::this_thread::yield();
+  }
+  EXPECT_FALSE(testkit::Exists(Mark()));
+  ::close(fd);
+  run.join();
+  EXPECT_TRUE(waiting) << "the runner did not wait for the lock";
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(testkit::ReadFile(Mark()), "1\n");
 }
 
 // The runner needs a DOSBox that starts without a display or a sound card.

@@ -132,19 +132,31 @@ class Scratch {
 // An exclusive lock on DOSRUN.LCK in the Wildcat directory for as long as it
 // lives: DOSBox keeps DOS file locks to itself, so two nodes' utilities
 // working on the user database at once would not see each other's locks.
+// Another run's lock is waited for; a lock file that cannot be opened or
+// locked is an error, never a reason to run without the lock.
 class BoardLock {
  public:
-  explicit BoardLock(const std::string& wildcat) {
-    fd_ = ::open((wildcat + "DOSRUN.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
+  BoardLock() = default;
   ~BoardLock() {
     if (fd_ >= 0) ::close(fd_);
   }
   BoardLock(const BoardLock&) = delete;
   BoardLock& operator=(const BoardLock&) = delete;
+
+  // Opens (or creates) the lock file and waits until the lock is ours; false
+  // with the file and the system's reason in error when it cannot be had.
+  bool Take(const std::string& path, std::string& error) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int rc = fd_ < 0 ? -1 : 0;
+    while (fd_ >= 0 && (rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (rc == 0) return true;
+    const int reason = errno;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    error = "cannot lock " + path + ": " + std::strerror(reason);
+    return false;
+  }
 
  private:
   int fd_ = -1;
@@ -450,7 +462,8 @@ int Main(int argc, char** argv) {
     return Fail(kExitDosbox, "cannot prepare " + s + ": " + (ec ? ec.message() : "write failed"));
   }
 
-  BoardLock lock(wildcat);
+  BoardLock lock;
+  if (!lock.Take(wildcat + "DOSRUN.LCK", error)) return Fail(kExitDosbox, error);
   if (!RunDosbox(settings, s, error)) return Fail(kExitDosbox, error);
   std::string rc;
   if (!ReadWhole(s + "f/" + kExitFile, rc)) {

@@ -21,8 +21,15 @@
 // Exit status: the DOS program's exit code (0-255), or
 //   125  the settings or the arguments cannot be used (said on stderr)
 //   126  DOSBox could not be started, ran past the time limit, or ended
-//        without the program's exit code (said on stderr, with DOSBox's log)
+//        without the program's exit code (said on stderr, with DOSBox's log);
+//        or the lock file DOSRUN.LCK in the Wildcat directory cannot be
+//        opened, created or locked, in which case the program is not run at
+//        all and stderr says "dosrun: cannot lock <path>: <the system's reason>"
 //   127  the real DOS program does not exist
+//
+// Only one DOS program runs at a time on a board: the runner holds an
+// exclusive lock on DOSRUN.LCK in the Wildcat directory for the whole DOSBox
+// run, and a runner that finds the lock held by another waits for it.
 #pragma once
 
 #include <map>
