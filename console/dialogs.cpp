@@ -226,6 +226,10 @@ int MessagePrompt(MsgWindowStack& stack, DialogKeyReader& reader, std::string_vi
   return key;
 }
 
+namespace {
+constexpr int kCtrlC = 3;
+}  // namespace
+
 int InputDialog(MsgWindowStack& stack, const InputDialogRequest& request, std::string& value) {
   const int savedRow = CursorRow();
   const int savedCol = CursorColumn();
@@ -260,7 +264,8 @@ int InputDialog(MsgWindowStack& stack, const InputDialogRequest& request, std::s
     // The field editor returns at once from an empty field; the dialog then
     // waits for Enter or Escape alone.
     if (value.empty()) exitCode = ReadKey();
-  } while (exitCode != 13 && exitCode != 27);
+  } while (exitCode != 13 && exitCode != 27 && exitCode != key::kHangUp &&
+           !(request.ctrlCLeaves && exitCode == kCtrlC));
   if (exitCode == 27) value.clear();
   MouseHide();
   MoveCursor(savedRow, savedCol);

@@ -141,8 +141,9 @@ int MessagePrompt(MsgWindowStack& stack, DialogKeyReader& reader, std::string_vi
                   std::string_view highlights, std::string_view text, int width, int background);
 
 // A heading with one edit field below it, the label in front of the field.
-// value's length is the field width. Returns 13 or 27; on Escape value comes
-// back empty. The cursor is back where it was, hidden.
+// value's length is the field width. Returns 13 or 27 (or key::kHangUp once
+// the program is to end); on Escape value comes back empty. The cursor is
+// back where it was, hidden.
 struct InputDialogRequest {
   std::string_view hotKeys;
   std::string_view highlights;
@@ -152,6 +153,9 @@ struct InputDialogRequest {
   bool upperCase = false;
   int width = 0;
   int background = 1;
+  // Ctrl-C (3) ends the dialog too, returned as 3 with value as typed: the
+  // way out of a question that Escape alone does not leave.
+  bool ctrlCLeaves = false;
 };
 int InputDialog(MsgWindowStack& stack, const InputDialogRequest& request, std::string& value);
 

@@ -35,6 +35,8 @@ struct InputState {
   KeyDecoder decoder;              // terminal back-end
   Clock::time_point lastByte{};
   KeyEvent lastKey;  // the key last read or peeked: its Shift and paste marks
+  bool deferEnd = false;  // DeferEnd was called
+  int endRequested = 0;   // RequestEnd's signal, or SIGHUP for ended input
 };
 
 InputState in;
@@ -118,9 +120,19 @@ Pump PumpInput(int waitMs, bool blocking) {
   return bytes.empty() && !taken ? Pump::kNothing : Pump::kProgress;
 }
 
+int PendingEnd() {
+  if (in.endRequested != 0) return in.endRequested;
+  return in.deferEnd ? terminal::EndSignal() : 0;
+}
+
 // The terminal's input has ended: the line hung up. The program cannot go on
-// without a keyboard, so it ends the way a hang-up ends it.
-[[noreturn]] void InputEnded() {
+// without a keyboard: unless it ends by itself (DeferEnd), it ends the way a
+// hang-up ends it.
+void InputEnded() {
+  if (in.deferEnd) {
+    in.endRequested = SIGHUP;
+    return;
+  }
   terminal::Close();
   std::raise(SIGHUP);
   std::_Exit(128 + SIGHUP);
@@ -140,6 +152,7 @@ void PumpWaiting() {
 // come any more (memory back-end with the script spent).
 bool WaitInput(bool stopOnButton = false, int buttonsWere = 0) {
   for (;;) {
+    if (PendingEnd() != 0) return false;
     if (!in.keys.empty()) return true;
     if (stopOnButton) {
       int x = 0, y = 0, b = 0;
@@ -151,7 +164,7 @@ bool WaitInput(bool stopOnButton = false, int buttonsWere = 0) {
     const Pump p = PumpInput(kWaitSliceMs, true);
     if (p == Pump::kEnded) {
       if (ConsoleIsTerminal()) InputEnded();
-      return false;
+      if (PendingEnd() == 0) return false;
     }
   }
 }
@@ -163,10 +176,11 @@ KeyEvent TakeKey() {
   return k;
 }
 
-// ReadKey's key: Escape when no key will ever come.
+// ReadKey's key: kHangUp once the program is to end, Escape when no key
+// will ever come.
 KeyEvent ReadKeyEvent() {
   if (!WaitInput()) {
-    in.lastKey = KeyEvent{key::kEscape, false};
+    in.lastKey = KeyEvent{PendingEnd() != 0 ? key::kHangUp : key::kEscape, false};
     return in.lastKey;
   }
   return TakeKey();
@@ -259,7 +273,7 @@ void KeepUp() {
 int KeyPeek() {
   KeepUp();
   PumpWaiting();
-  if (in.keys.empty()) return 0;
+  if (in.keys.empty() || PendingEnd() != 0) return 0;
   in.lastKey = in.keys.front();
   return in.keys.front().code;
 }
@@ -267,7 +281,7 @@ int KeyPeek() {
 int ReadKeyNoWait() {
   KeepUp();
   PumpWaiting();
-  if (in.keys.empty()) return 0;
+  if (in.keys.empty() || PendingEnd() != 0) return 0;
   return TakeKey().code;
 }
 
@@ -276,7 +290,17 @@ bool WaitForInput() {
   return WaitInput(true, ButtonsNow());
 }
 
+void DeferEnd() {
+  in.deferEnd = true;
+  terminal::DeferEndSignals();
+}
+
+int EndSignal() { return PendingEnd(); }
+
+void RequestEnd(int signal) { in.endRequested = signal; }
+
 int WaitKeyOrClick(int& row, int& col) {
+  if (PendingEnd() != 0) return ReadKeyEvent().code;
   PumpWaiting();
   while (!in.keys.empty()) {
     in.keys.clear();
@@ -341,6 +365,7 @@ void FieldEditor::PlaceCursor() const {
 }
 
 bool FieldEditor::HandleKey(int k) {
+  if (k == key::kHangUp) return false;
   const int last = static_cast<int>(text_.size()) - 1;
   const auto at = static_cast<std::size_t>(cursor_);
   // Deleting pulls the rest of the field one cell left; a blank comes in
@@ -598,6 +623,7 @@ void ClearInput() {
   in.script.clear();
   in.lastKey = KeyEvent{};
   in.decoder = KeyDecoder{};
+  in.endRequested = 0;
 }
 
 bool InputPending() { return !in.script.empty() || !in.keys.empty(); }

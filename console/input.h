@@ -22,7 +22,8 @@
 
 namespace tal {
 
-// Waits for a key and returns its code (never 0, never a mouse code).
+// Waits for a key and returns its code (never 0, never a mouse code;
+// key::kHangUp once the program is to end).
 int ReadKey();
 // The next key without removing it, 0 when none is waiting. A key that has
 // only partly arrived (the start of an escape sequence) is not yet waiting.
@@ -38,6 +39,21 @@ bool WaitForInput();
 // mouse is active, a press of exactly one button: 1000 left, 1001 right,
 // 1002 middle, with the pressed cell in row and col (left unchanged for a key).
 int WaitKeyOrClick(int& row, int& col);
+// Ending on a hang-up. After DeferEnd, a hang-up (SIGHUP, or the terminal's
+// input ending) and SIGTERM no longer end the process where it stands: the
+// program is told at its next wait for input, where no write of its own is
+// half done. From then on ReadKey and WaitKeyOrClick return key::kHangUp at
+// once, KeyPeek and ReadKeyNoWait find no key and WaitForInput is false, so
+// that every loop ends and the program leaves through its own way out.
+// Without DeferEnd a hang-up ends the process as the signal does.
+void DeferEnd();
+// The signal that asked the program to end (SIGHUP also for input that has
+// ended, SIGTERM), 0 while none has.
+int EndSignal();
+// As if signal had arrived (the memory back-end's hang-up in tests). Cleared
+// again by ClearInput.
+void RequestEnd(int signal);
+
 // -1 when the key last read or peeked came with Shift held, else 0.
 int ShiftPressed();
 // -1 when the key last read or peeked is a character of text pasted through
@@ -193,7 +209,8 @@ void QueuePause();
 // as the program shows it while it waits (a window that is gone again by the
 // time the program returns).
 void QueueWaitCall(std::function<void()> call);
-// Empties the script, the waiting keys and the Shift state.
+// Empties the script, the waiting keys, the Shift state and an end asked
+// for with RequestEnd.
 void ClearInput();
 // Whether anything of the script is left.
 bool InputPending();

@@ -63,6 +63,10 @@ inline constexpr int kCtrlLeft = -115, kCtrlRight = -116, kCtrlEnd = -117,
                      kCtrlDel = -147;
 inline constexpr int kAltC = -46, kAltR = -19;
 inline constexpr int kEnter = 13, kEscape = 27, kBackspace = 8, kTab = 9;
+// Not a key: the line hung up or the program was told to end (EndSignal in
+// console/input.h). Every key read returns it from then on, so that each
+// loop leaves and the program ends through its own way out.
+inline constexpr int kHangUp = 2000;
 }  // namespace key
 
 class KeyDecoder {

@@ -365,6 +365,8 @@ volatile sig_atomic_t g_inRaw = 0;    // the terminal is in raw mode now
 volatile sig_atomic_t g_redraw = 0;
 volatile sig_atomic_t g_mouse = 0;
 volatile sig_atomic_t g_alternate = 1;  // Open's choice of screen
+volatile sig_atomic_t g_deferEnd = 0;
+volatile sig_atomic_t g_endSignal = 0;
 bool g_atexit = false;
 
 constexpr std::array<int, 11> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS,
@@ -437,6 +439,11 @@ void OnSignal(int sig) {
     sigemptyset(&sa.sa_mask);
     ::sigaction(SIGTSTP, &sa, nullptr);
     if (g_open && !g_inRaw) EnterRaw();
+    errno = saved;
+    return;
+  }
+  if ((sig == SIGHUP || sig == SIGTERM) && g_deferEnd) {
+    if (g_endSignal == 0) g_endSignal = sig;
     errno = saved;
     return;
   }
@@ -568,6 +575,10 @@ void EnableMouse(bool on) {
 void Suspend() {
   if (g_open) LeaveRaw();
 }
+
+void DeferEndSignals() { g_deferEnd = 1; }
+
+int EndSignal() { return g_endSignal; }
 
 void Resume() {
   if (g_open && !g_inRaw) EnterRaw();

@@ -123,5 +123,12 @@ void EnableMouse(bool on);
 void Suspend();
 void Resume();
 
+// From the call on, SIGHUP and SIGTERM no longer end the program at once:
+// the handler notes the signal, and the program ends at its next wait for
+// input, between two of its steps, after it has put away what it holds.
+void DeferEndSignals();
+// The signal noted while deferred (SIGHUP or SIGTERM), 0 when none came.
+int EndSignal();
+
 }  // namespace terminal
 }  // namespace tal
