@@ -1,10 +1,13 @@
 #include "setup/app.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "console/screen.h"
+#include "console/input.h"
 #include "dos/files.h"
 
 namespace tal {
@@ -18,6 +21,28 @@ constexpr int kFatalMaxWidth = 75;
 
 SetupApp::SetupApp(bool colour)
     : colours(colour), windows(colours, [this] { ProgramExit(*this); }) {}
+
+Outcome Outcome::Failed(FailKind kind, std::string text, int code) {
+  Outcome failed(State::kFailed);
+  failed.kind_ = kind;
+  failed.text_ = std::move(text);
+  failed.code_ = code;
+  return failed;
+}
+
+Outcome SystemFailure(std::string text) {
+  return Outcome::Failed(FailKind::kSystem, std::move(text), DosErrorCode());
+}
+
+const char* SyncFiles(const std::string& dir, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    FileSync(dir + name);
+    if (DosErrorFlag()) return name;
+  }
+  return nullptr;
+}
+
+bool Ending() { return EndSignal() != 0; }
 
 int Ask(SetupApp& app, std::string_view hotKeys, std::string_view highlights,
         std::string_view text, int width, int background) {
@@ -39,24 +64,28 @@ void DrawKeyHelp(const SetupApp& app, std::string_view help, int row, int col, i
   for (const HelpKey& key : keys) PrintAt(key.name, row, key.col, app.Attr(kYellow, background) + kBlink);
 }
 
-void ProgramExit(const SetupApp& app) {
+void RestoreStartScreen(const SetupApp& app) {
   ShowClock(0, 0, 0, 0);
   SetScreenSize(app.start.cols, app.start.rows);
   SetTextColor(7, 0);
   ClearScreen();
   UpdateScreen();
+}
+
+void ProgramExit(const SetupApp& app) {
+  RestoreStartScreen(app);
   std::exit(0);
 }
 
-void FatalExit(SetupApp& app, FailKind kind, std::string_view text, int code) {
-  const std::string message = FatalErrorText(kind, text, code);
-  const int width = std::min(static_cast<int>(message.size()), kFatalMaxWidth);
-  Ask(app, "", "", message, width, kRed);
-  ProgramExit(app);
-}
-
-void FatalExit(SetupApp& app, FailKind kind, std::string_view text) {
-  FatalExit(app, kind, text, DosErrorCode());
+int EndProgram(SetupApp& app, const Outcome& outcome) {
+  if (outcome.state() == Outcome::State::kFailed && !Ending()) {
+    const std::string message = outcome.Message();
+    const int width = std::min(static_cast<int>(message.size()), kFatalMaxWidth);
+    Ask(app, "", "", message, width, kRed);
+  }
+  RestoreStartScreen(app);
+  if (outcome.state() != Outcome::State::kEnded && !Ending()) return 0;
+  return 128 + (Ending() ? EndSignal() : SIGHUP);
 }
 
 }  // namespace tal

@@ -48,6 +48,48 @@ class SetupApp {
   int openMode = kOpenSingle;
 };
 
+// How a screen (or the whole run) ended. A failure carries its fatal message,
+// which only the program's top level shows, once every table, index and
+// lock on the way up has been released by its owner: no lock is held while
+// the sysop reads. kEnded is a hang-up or SIGTERM (EndSignal, console/
+// input.h): the screen left at once, writing nothing more.
+class Outcome {
+ public:
+  enum class State { kDone, kFailed, kEnded, kNotConfigured };
+
+  static Outcome Done() { return Outcome(State::kDone); }
+  // code: the DOS error number for kSystem, the table status for kTable.
+  static Outcome Failed(FailKind kind, std::string text, int code);
+  static Outcome Ended() { return Outcome(State::kEnded); }
+  // First-time setup was left: nothing was written.
+  static Outcome NotConfigured() { return Outcome(State::kNotConfigured); }
+
+  State state() const { return state_; }
+  bool done() const { return state_ == State::kDone; }
+  // The fatal message, completed (data/fatal_error.h).
+  std::string Message() const { return FatalErrorText(kind_, text_, code_); }
+
+ private:
+  explicit Outcome(State state) : state_(state) {}
+
+  State state_;
+  FailKind kind_ = FailKind::kPlain;
+  std::string text_;
+  int code_ = 0;
+};
+
+// A failure of the file layer: text completed by the DOS error number set now.
+Outcome SystemFailure(std::string text);
+
+// Syncs the named files of dir to the disk, so that a change the sysop was
+// shown as done survives a crash of the machine too. Returns the first name
+// that failed (the DOS error number set), nullptr when all went.
+const char* SyncFiles(const std::string& dir, std::initializer_list<const char*> names);
+
+// Whether the program is to end (a hang-up or SIGTERM): a loop that would
+// wait for the sysop again leaves instead.
+bool Ending();
+
 // A message prompt (console/dialogs.h) on the app's window stack: shows
 // text, waits for a key or a press, returns the key.
 int Ask(SetupApp& app, std::string_view hotKeys, std::string_view highlights,
@@ -69,16 +111,19 @@ void DrawKeyHelp(const SetupApp& app, std::string_view help, int row, int col, i
 // at row: a T at each end and the double line between them.
 void DrawJoinLine(int row, int left, int right, int attr);
 
-// Stops the clock, gives back the screen size found at start, clears the
-// page in light grey on black and ends the program with status 0. The
-// console session restores the terminal on the way out.
+// Stops the clock, gives back the screen size found at start and clears the
+// page in light grey on black, for the program's end.
+void RestoreStartScreen(const SetupApp& app);
+
+// RestoreStartScreen, then the program ends with status 0 (the sixth stacked
+// message window, which cannot be shown). The console session restores the
+// terminal on the way out.
 [[noreturn]] void ProgramExit(const SetupApp& app);
 
-// The fatal-error exit: text completed by kind (data/fatal_error.h) shown in
-// a message prompt on red, at most 75 wide; after a key the program ends
-// through ProgramExit. code is the DOS error number for kSystem (the one
-// set now when not given), the table status for kTable.
-[[noreturn]] void FatalExit(SetupApp& app, FailKind kind, std::string_view text, int code);
-[[noreturn]] void FatalExit(SetupApp& app, FailKind kind, std::string_view text);
+// The program's end for outcome: a failure's message in a message prompt on
+// red, at most 75 wide, waiting for a key (not after a hang-up); then the
+// start screen back. Returns the exit status: 0, or 128 + the signal for a
+// hang-up (129) or SIGTERM (143).
+int EndProgram(SetupApp& app, const Outcome& outcome);
 
 }  // namespace tal

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bbs/hostfiles.h"
@@ -112,7 +113,7 @@ class ConfigEditor {
  public:
   explicit ConfigEditor(SetupApp& app) : app_(app), form_(app) {}
 
-  void Run() {
+  Outcome Run() {
     form_.Open();
     int field = kWildcatPath;
     for (;;) {
@@ -120,6 +121,8 @@ class ConfigEditor {
       const int key = ReadKey();
       form_.Highlight(field, false);
       switch (key) {
+        case key::kHangUp:
+          return Outcome::Ended();
         case key::kUp:
         case key::kLeft:
           field = field == 1 ? kFieldCount : field - 1;
@@ -139,16 +142,20 @@ class ConfigEditor {
         case key::kEnter:
           form_.Mark(field, true);
           Edit(field);
+          if (Ending()) return Outcome::Ended();
           form_.Mark(field, false);
           form_.DrawValue(field);
           break;
-        case key::kEscape:
-          if (Leave()) {
+        case key::kEscape: {
+          bool saved = false;
+          if (!Leave(saved)) return std::move(outcome_);
+          if (saved) {
             form_.Close();
-            return;
+            return Outcome::Done();
           }
           field = kWildcatPath;
           break;
+        }
         default:
           break;
       }
@@ -161,17 +168,18 @@ class ConfigEditor {
     switch (field) {
       case kWildcatPath: EditWildcatPath(); break;
       case kScreenWrite:
-        c.screenWriteMode = Choose(" Select (D)irect or (B)ios screen write ? ", "(D)irect,(B)ios", 'D', 'B');
+        c.screenWriteMode = Choose(" Select (D)irect or (B)ios screen write ? ", "(D)irect,(B)ios", 'D', 'B',
+                               c.screenWriteMode);
         break;
       case kConference: SelectConference(app_); break;
       case kNetwork:
         c.networkMode = Choose(" Are you running in DESQview or Network mode (Y)es (N)o ? ",
-                               "(Y)es,(N)o", 'Y', 'N');
+                               "(Y)es,(N)o", 'Y', 'N', c.networkMode);
         app_.openMode = OpenMode(c);
         break;
       case kCombineLogs:
         c.combineLogs = Choose(" Do you wish to combine Activity and Tallivos Log (Y)es (N)o ? ",
-                               "(Y)es,(N)o", 'Y', 'N');
+                               "(Y)es,(N)o", 'Y', 'N', c.combineLogs);
         break;
       case kBulletinPath: EditPath(kBulletinHeading, c.bulletinPath); break;
       case kBulletinPages: {
@@ -227,53 +235,70 @@ class ConfigEditor {
         app_.config.wildcatDir = dir;
         return;
       }
-      Ask(app_, "", "", std::string(kInvalidPath) + dir, 0, kRed);
+      if (Ask(app_, "", "", std::string(kInvalidPath) + dir, 0, kRed) == key::kHangUp) return;
     }
   }
 
-  // Asks text until the answer is one of the two letters.
-  std::string Choose(std::string_view text, std::string_view hotKeys, char first, char second) {
+  // Asks text until the answer is one of the two letters; at the end of the
+  // program (no answer will come) the field keeps current.
+  std::string Choose(std::string_view text, std::string_view hotKeys, char first, char second,
+                     const std::string& current) {
     for (;;) {
       const int key = Ask(app_, hotKeys, "", text, 0, kRed);
+      if (key == key::kHangUp) return current;
       if (key == first || key == second) return std::string(1, static_cast<char>(key));
     }
   }
 
   // Checks the Wildcat directory, refreshes sysopRef and writes the
-  // configuration. False when the directory lacks MAKEWILD.DAT (the sysop
-  // is told and stays in the form); every other failure ends the program.
-  bool Leave() {
+  // configuration; saved tells whether it was written. When the directory
+  // lacks MAKEWILD.DAT the sysop is told and stays in the form. False for a
+  // failure (outcome_) or the end of the program.
+  bool Leave(bool& saved) {
+    saved = false;
     ConfigRecord& c = app_.config;
     if (!FileExists(c.wildcatDir + "MAKEWILD.DAT")) {
-      Ask(app_, "", "", kNoMakeWild, 0, kRed);
-      return false;
+      if (Ask(app_, "", "", kNoMakeWild, 0, kRed) == key::kHangUp) {
+        outcome_ = Outcome::Ended();
+        return false;
+      }
+      return true;
     }
     MakeWildInfo host;
     if (!ReadMakeWild(c.wildcatDir, host)) {
-      FatalExit(app_, FailKind::kSystem, "Error reading [MAKEWILD.DAT]");
+      outcome_ = SystemFailure("Error reading [MAKEWILD.DAT]");
+      return false;
     }
-    c.sysopRef = PadRight(LookUpSysop(host.sysopName), kConfigSysopRefWidth);
+    std::string sysopRef;
+    if (!LookUpSysop(host.sysopName, sysopRef)) {
+      outcome_ = Outcome::Failed(FailKind::kPlain, std::string(kLookupFailed), 0);
+      return false;
+    }
+    c.sysopRef = PadRight(sysopRef, kConfigSysopRefWidth);
     if (!WriteConfig(app_.programDir, c)) {
-      FatalExit(app_, FailKind::kSystem, "Error reading configuration file");
+      outcome_ = SystemFailure("Error reading configuration file");
+      return false;
     }
+    saved = true;
     return true;
   }
 
   // Field 16 of the sysop's user record, through KEMBRIX3.EXE's look-up in
   // the current directory.
-  std::string LookUpSysop(const std::string& sysopName) {
+  bool LookUpSysop(const std::string& sysopName, std::string& sysopRef) {
     const std::string& dir = app_.config.wildcatDir;
     UserFields user;
     const bool found = WriteNameFile(kNameFile, sysopName) &&
                        RunUtility(dir, kUserUtility, std::vector<std::string>{"/1", dir}) == 0 &&
                        ReadUserFile(kUserFile, user);
     DeleteExchangeFiles();
-    if (!found) FatalExit(app_, FailKind::kPlain, kLookupFailed);
-    return user.Get(kFieldMessageRef);
+    if (found) sysopRef = user.Get(kFieldMessageRef);
+    return found;
   }
 
   SetupApp& app_;
   ConfigForm form_;
+  Outcome outcome_ = Outcome::Done();
 };
 
 }  // namespace
@@ -330,9 +355,9 @@ void ConfigForm::Mark(int field, bool on) {
           FrameAttr(app_));
 }
 
-void EditConfiguration(SetupApp& app) {
+Outcome EditConfiguration(SetupApp& app) {
   ConfigEditor editor(app);
-  editor.Run();
+  return editor.Run();
 }
 
 }  // namespace tal

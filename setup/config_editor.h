@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "setup/app.h"
 
 namespace tal {
 
@@ -44,8 +45,8 @@ class ConfigForm {
 };
 
 // Runs the editor on app.config and app.openMode; returns after TALLIVOS.CFG
-// has been written. Failures end the program through FatalExit
-// (setup/app.h).
-void EditConfiguration(SetupApp& app);
+// has been written (done), or with the failure or the end of the program
+// (nothing written then).
+Outcome EditConfiguration(SetupApp& app);
 
 }  // namespace tal

@@ -73,149 +73,175 @@ class DropSettings {
  public:
   explicit DropSettings(SetupApp& app) : app_(app) {}
 
-  void Run() {
-    Open();
+  Outcome Run() {
+    if (!Open()) return std::move(outcome_);
     for (;;) {
       std::string mode(kDropSettingMode);
       const std::string profile = SelectProfile(app_, mode);
+      if (Ending()) return Outcome::Ended();
       if (IsBlank(profile)) break;
-      if (mode == kDuplicateMarker) {
-        Copy(profile);
-      } else {
-        Edit(profile);
-      }
+      const bool goOn = mode == kDuplicateMarker ? Copy(profile) : Edit(profile);
+      if (!goOn) return std::move(outcome_);
     }
     Close();
+    return std::move(outcome_);
   }
 
  private:
-  // The message waits for a key; the locks go first, or every monitor on
-  // the other nodes would wait for the sysop too.
-  [[noreturn]] void Fail(const char* text, int status) {
-    scope_.Release();
-    FatalExit(app_, FailKind::kTable, text, status);
+  // Notes the failure and returns false: the editor ends, and its handles
+  // and locks go before the message is shown.
+  bool Fail(const char* text, int status) {
+    outcome_ = Outcome::Failed(FailKind::kTable, text, status);
+    return false;
+  }
+  bool HungUp() {
+    outcome_ = Outcome::Ended();
+    return false;
   }
 
   // In network mode a step that finds a profile and then writes its record
   // (or appends it with its key) holds the table and the index throughout,
   // so that two sysops choosing the same new profile make one record, not
   // two. No lock is held while a question waits.
-  class Held {
-   public:
-    explicit Held(DropSettings& editor) : editor_(editor) {
-      const int status = editor_.scope_.Hold(editor_.table_, &editor_.index_);
-      if (status != kDbOk) editor_.Fail(kUpdateTableText, status);
-    }
-    ~Held() { editor_.scope_.Release(); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
+  bool Hold(LockScope& hold) {
+    const int status = hold.Hold(table_, &index_);
+    return status == kDbOk || Fail(kUpdateTableText, status);
+  }
 
-   private:
-    DropSettings& editor_;
-  };
-
-  void Open() {
+  bool Open() {
     int status = TableOpen(table_, app_.programDir + "TALLIVOS.DBF", app_.openMode);
-    if (status != kDbOk) Fail(kOpenTableText, status);
+    if (status != kDbOk) return Fail(kOpenTableText, status);
     status = IndexOpen(index_, app_.programDir + "TALLIVOS.NDX", app_.openMode);
-    if (status != kDbOk) Fail(kUpdateTableText, status);
+    if (status != kDbOk) return Fail(kUpdateTableText, status);
+    return true;
   }
 
-  void Close() {
+  bool Close() {
     int status = TableClose(table_, kCloseStrict);
-    if (status != kDbOk) Fail(kUpdateTableText, status);
+    if (status != kDbOk) return Fail(kUpdateTableText, status);
     status = IndexClose(index_);
-    if (status != kDbOk) Fail(kUpdateIndexText, status);
+    if (status != kDbOk) return Fail(kUpdateIndexText, status);
+    return true;
   }
 
-  // The record number of profile's record, 0 when it has none.
-  std::int32_t Find(const std::string& profile) {
-    std::int32_t number = 0;
+  // The record number of profile's record in number, 0 when it has none.
+  bool Find(const std::string& profile, std::int32_t& number) {
+    number = 0;
     const int status = IndexLocate(index_, ProfileRecord::KeyOf(profile), kLocateExact, number);
-    if (status == kDbKeyNotFound) return 0;
-    if (status != kDbOk) Fail(kUpdateTableText, status);
-    return number;
+    if (status == kDbKeyNotFound) {
+      number = 0;
+      return true;
+    }
+    return status == kDbOk || Fail(kUpdateTableText, status);
   }
 
-  ProfileRecord Read(std::int32_t number) {
+  bool Read(std::int32_t number, ProfileRecord& record) {
     std::string bytes;
     const int status = RecordRead(table_, number, bytes);
-    if (status != kDbOk) Fail(kReadTableText, status);
-    ProfileRecord record;
+    if (status != kDbOk) return Fail(kReadTableText, status);
     ProfileRecord::Parse(bytes, record);
-    return record;
+    return true;
   }
 
-  void Write(std::int32_t number, const ProfileRecord& record) {
+  bool Write(std::int32_t number, const ProfileRecord& record) {
     const int status = RecordWrite(table_, number, record.Compose());
-    if (status != kDbOk) Fail(kUpdateTableText, status);
+    return status == kDbOk || Fail(kUpdateTableText, status);
   }
 
-  // Appends record with its key; returns its record number.
-  std::int32_t Append(const ProfileRecord& record) {
-    std::int32_t number = 0;
+  // Appends record with its key; its record number in number.
+  bool Append(const ProfileRecord& record, std::int32_t& number) {
+    number = 0;
     int status = RecordWrite(table_, number, record.Compose());
-    if (status != kDbOk) Fail(kUpdateTableText, status);
+    if (status != kDbOk) return Fail(kUpdateTableText, status);
     status = IndexAddKey(index_, record.Key(), number);
-    if (status != kDbOk) Fail(kUpdateIndexText, status);
-    return number;
+    return status == kDbOk || Fail(kUpdateIndexText, status);
+  }
+
+  // What the sysop confirmed is on disk, the record and its key, before the
+  // screen goes on: a hang-up or a kill loses nothing the sysop was shown as
+  // done. (The shared mode writes every change at once.)
+  bool Commit() {
+    const int status = IndexFlush(index_);
+    if (status != kDbOk) return Fail(kUpdateIndexText, status);
+    if (const char* name = SyncFiles(app_.programDir, {"TALLIVOS.DBF", "TALLIVOS.NDX"})) {
+      outcome_ = SystemFailure(std::string("Error updating [") + name + "]");
+      return false;
+    }
+    return true;
+  }
+
+  // The profile's record as the sysop has it now, written over its own.
+  bool Save() {
+    StoreRows(rows_, record_);
+    {
+      LockScope hold;
+      if (!Hold(hold) || !Write(number_, record_)) return false;
+    }
+    return Commit();
   }
 
   // F2 in the selector: source's settings onto a profile chosen next.
-  void Copy(const std::string& source) {
-    if (Find(source) == 0) {
+  bool Copy(const std::string& source) {
+    std::int32_t number = 0;
+    if (!Find(source, number)) return false;
+    if (number == 0) {
       Ask(app_, "", "",
           "Profile [" + TrimBlanks(source) + "] is not configured.  Press any key to continue", 0,
           kGreen);
-      return;
+      return !Ending() || HungUp();
     }
     std::string mode;
     const std::string target = SelectProfile(app_, mode);
-    if (IsBlank(target) || target == source) return;
+    if (Ending()) return HungUp();
+    if (IsBlank(target) || target == source) return true;
     const std::string question = "Copy profile setting " + TrimBlanks(source) + " to " +
                                  TrimBlanks(target) + "  (Y)es  (N)o: N";
-    if (Ask(app_, "(Y)es,(N)o", "", question, 0, kGreen) != 'Y') return;
-
-    const Held held(*this);
-    // The source as stored now, not as it was before the question.
-    ProfileRecord record = Read(Find(source));
-    record.flag = kLiveFlag;
-    record.profile = ProfileRecord::KeyOf(target);
-    const std::int32_t number = Find(target);
-    if (number != 0) {
-      Write(number, record);
-    } else {
-      Append(record);
-    }
-  }
-
-  void Edit(const std::string& profile) {
-    std::int32_t number = 0;
-    ProfileRecord record;
+    const int answer = Ask(app_, "(Y)es,(N)o", "", question, 0, kGreen);
+    if (answer == key::kHangUp) return HungUp();
+    if (answer != 'Y') return true;
     {
-      const Held held(*this);
-      number = Find(profile);
-      if (number == 0) {
-        record = ProfileRecord::New(profile);
-        number = Append(record);
-      } else {
-        record = Read(number);
+      LockScope hold;
+      if (!Hold(hold)) return false;
+      // The source as stored now, not as it was before the question.
+      ProfileRecord record;
+      if (!Find(source, number) || !Read(number, record)) return false;
+      record.flag = kLiveFlag;
+      record.profile = ProfileRecord::KeyOf(target);
+      if (!Find(target, number)) return false;
+      if (number != 0) {
+        if (!Write(number, record)) return false;
+      } else if (!Append(record, number)) {
+        return false;
       }
     }
-    record.flag = kLiveFlag;
-    record.profile = ProfileRecord::KeyOf(profile);
-    rows_ = RowsOf(record);
-    AskThreshold(kDeleteHeading, profile, record.deleteAt);
-    AskThreshold(kLockHeading, profile, record.disableAt);
-    title_ = TrimBlanks(profile);
-    DrawWindow();
-    RunTable();
-    StoreRows(rows_, record);
-    const Held held(*this);
-    Write(number, record);
+    return Commit();
   }
 
-  void AskThreshold(const char* heading, const std::string& profile, std::string& threshold) {
+  bool Edit(const std::string& profile) {
+    {
+      LockScope hold;
+      if (!Hold(hold) || !Find(profile, number_)) return false;
+      if (number_ == 0) {
+        record_ = ProfileRecord::New(profile);
+        if (!Append(record_, number_)) return false;
+      } else if (!Read(number_, record_)) {
+        return false;
+      }
+    }
+    if (!Commit()) return false;
+    record_.flag = kLiveFlag;
+    record_.profile = ProfileRecord::KeyOf(profile);
+    rows_ = RowsOf(record_);
+    if (!AskThreshold(kDeleteHeading, profile, record_.deleteAt) ||
+        !AskThreshold(kLockHeading, profile, record_.disableAt)) {
+      return false;
+    }
+    title_ = TrimBlanks(profile);
+    DrawWindow();
+    return RunTable();
+  }
+
+  bool AskThreshold(const char* heading, const std::string& profile, std::string& threshold) {
     const std::string label = "PROFILE [" + TrimBlanks(profile) + "]     Enter 0 to disable option: ";
     InputDialogRequest request;
     request.heading = heading;
@@ -223,7 +249,11 @@ class DropSettings {
     request.numericOnly = true;
     request.background = kGreen;
     std::string value = PadRight(threshold, kProfileThresholdWidth);
-    if (Input(app_, request, value) == key::kEnter) threshold = ThresholdField(value);
+    const int key = Input(app_, request, value);
+    if (key == key::kHangUp) return HungUp();
+    if (key != key::kEnter) return true;
+    threshold = ThresholdField(value);
+    return Save();
   }
 
   void DrawWindow() {
@@ -250,7 +280,8 @@ class DropSettings {
 
   std::string& Current() { return rows_[static_cast<std::size_t>(top_ + row_ - 2)]; }
 
-  void RunTable() {
+  // Every change to a row is saved as soon as it is made.
+  bool RunTable() {
     top_ = 1;
     row_ = 1;
     for (;;) {
@@ -259,9 +290,14 @@ class DropSettings {
       PaintRect(screenRow, kListCol, screenRow, kListLastCol, app_.Attr(kBlue, kGrey));
       const int key = ReadKey();
       PaintRect(screenRow, kListCol, screenRow, kListLastCol, app_.Attr(kWhite, kBlue));
+      const DropRows before = rows_;
       switch (key) {
         case key::kEscape:
-          return;
+          // Written once more as the table is left, as it always was: a
+          // record found with a deletion mark is live again.
+          return Save();
+        case key::kHangUp:
+          return HungUp();
         case key::kF1:
           Duplicate();
           break;
@@ -276,13 +312,16 @@ class DropSettings {
           break;
         case key::kF5: {
           std::string mode;
-          Current().replace(kProfileCol, kActionNewProfileWidth, SelectProfile(app_, mode));
+          const std::string profile = SelectProfile(app_, mode);
+          if (!Ending()) Current().replace(kProfileCol, kActionNewProfileWidth, profile);
           break;
         }
         default:
           Move(key);
           break;
       }
+      if (Ending()) return HungUp();
+      if (rows_ != before && !Save()) return false;
     }
   }
 
@@ -329,6 +368,7 @@ class DropSettings {
     const std::string current = Current().substr(col, kActionBaseNameWidth);
     const std::string picked =
         PickDisplayFile(app_, kind, current, PickerMode::kChooseExisting);
+    if (Ending()) return;
     Current().replace(col, kActionBaseNameWidth,
                       PadRight(BaseName(picked, kind.extension), kActionBaseNameWidth));
   }
@@ -342,7 +382,7 @@ class DropSettings {
     request.background = kGrey;
     for (;;) {
       std::string value = TwoDigits(proposed);
-      if (Input(app_, request, value) != key::kEnter) return 0;
+      if (Input(app_, request, value) != key::kEnter) return 0;  // Escape, or the end
       const long bound = NumericValue(value);
       if (bound >= 1 && bound <= kProfileDrops) return static_cast<int>(bound);
     }
@@ -362,14 +402,18 @@ class DropSettings {
         DuplicateRow(rows_, drop, first, last);
         return;
       }
-      Ask(app_, "", "", kRangeError, 0, kRed);
+      if (Ask(app_, "", "", kRangeError, 0, kRed) == key::kHangUp) return;
     }
   }
 
   SetupApp& app_;
   Table table_;
   Index index_;
-  LockScope scope_;  // declared after the handles: it ends before they do
+  Outcome outcome_ = Outcome::Done();
+  // The profile under edit: its record number, its record as last saved
+  // and its drops as display rows.
+  std::int32_t number_ = 0;
+  ProfileRecord record_;
   DropRows rows_;
   std::string title_;
   int top_ = 1;  // the drop shown on the first row of the window
@@ -415,9 +459,9 @@ std::string ThresholdField(const std::string& entered) {
   return PadLeftZeros(TrimBlanks(entered), kProfileThresholdWidth);
 }
 
-void EditDropSettings(SetupApp& app) {
+Outcome EditDropSettings(SetupApp& app) {
   DropSettings editor(app);
-  editor.Run();
+  return editor.Run();
 }
 
 }  // namespace tal

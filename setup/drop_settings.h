@@ -5,9 +5,11 @@
 //
 // The sysop picks a profile in the profile selector (F2 there copies one
 // profile's settings onto another), answers the two threshold questions and
-// edits the 99 drops in a table window; the record is written back in one
-// write when the table is left. A profile that has no record yet gets one
-// (thresholds "00", every entry blank) as soon as it is chosen.
+// edits the 99 drops in a table window. Every change the sysop confirms (a
+// threshold answered with Enter, a row changed in the table, a copy) is
+// written at once, the record with its key, and is on disk before the screen
+// goes on. A profile that has no record yet gets one (thresholds "00", every
+// entry blank) as soon as it is chosen.
 //
 // While a profile is edited its drops are 99 display rows of 62 characters:
 //   columns 3-4 the drop number, 11-18 header, 25-32 comment, 39-46
@@ -18,7 +20,8 @@
 // column 77): the title at row 7, the column heads at row 8, joining lines
 // at rows 9 and 21, eleven drops at rows 10-20, the key help at row 22.
 //
-// Every table failure ends the program through FatalExit.
+// A table failure ends the editor and comes back as its outcome, the handles
+// and locks released.
 #pragma once
 
 #include <array>
@@ -26,10 +29,9 @@
 #include <string_view>
 
 #include "data/records.h"
+#include "setup/app.h"
 
 namespace tal {
-
-class SetupApp;
 
 inline constexpr std::size_t kDropRowWidth = 62;
 inline constexpr int kDropRowsShown = 11;
@@ -54,6 +56,6 @@ std::string ThresholdField(const std::string& entered);
 
 // Opens TALLIVOS.DBF and TALLIVOS.NDX with app.openMode and runs the
 // profile selector until the sysop leaves it with Escape; closes both.
-void EditDropSettings(SetupApp& app);
+Outcome EditDropSettings(SetupApp& app);
 
 }  // namespace tal

@@ -106,11 +106,11 @@ void GenerateBulletin(SetupApp& app) {
 
 void EditDisplayFile(SetupApp& app, const DisplayFileKind& kind) {
   const std::string fileName = PickFileToEdit(app, kind);
-  if (fileName == kNoFile) return;
+  if (fileName == kNoFile || Ending()) return;
   OpenEditor(app, app.programDir + fileName, EditorStatusLine(fileName));
 }
 
-void RunMainMenu(SetupApp& app) {
+Outcome RunMainMenu(SetupApp& app) {
   int item = 1;
   for (;;) {
     DrawMainMenu(app);
@@ -119,28 +119,30 @@ void RunMainMenu(SetupApp& app) {
       PaintRect(row, kCaptionFirstCol, row, kCaptionLastCol, app.Attr(kBlue, kGrey));
       const int key = ReadKey();
       PaintRect(row, kCaptionFirstCol, row, kCaptionLastCol, app.Attr(kWhite, kBlue));
-      if (key == 13) {
+      if (key == key::kHangUp) return Outcome::Ended();
+      if (key == key::kEnter) {
         PrintAt(std::string(1, static_cast<char>(kCheckMark)), row, kItemCol,
                 app.Attr(kYellow, kBlue) + kBlink);
         break;
       }
-      if (key == 27) {
-        if (Ask(app, "(Y)es,(N)o", "", "Exit to dos (Y)es (N)o?", 0, kRed) == 'Y') {
-          ProgramExit(app);
-        }
+      if (key == key::kEscape) {
+        const int answer = Ask(app, "(Y)es,(N)o", "", "Exit to dos (Y)es (N)o?", 0, kRed);
+        if (answer == 'Y') return Outcome::Done();
+        if (answer == key::kHangUp) return Outcome::Ended();
         continue;
       }
       item = MenuMove(item, key);
     }
+    Outcome outcome = Outcome::Done();
     switch (item) {
       case 1:
         GenerateBulletin(app);
         break;
       case 3:
-        EditDropUsers(app);
+        outcome = EditDropUsers(app);
         break;
       case 4:
-        EditDropSettings(app);
+        outcome = EditDropSettings(app);
         break;
       case 5:
         EditDisplayFile(app, kHeaderFiles);
@@ -152,14 +154,16 @@ void RunMainMenu(SetupApp& app) {
         EditDisplayFile(app, kMessageFiles);
         break;
       case 8:
-        EditConfiguration(app);
+        outcome = EditConfiguration(app);
         break;
       case 9:
-        RunReindex(app);
+        outcome = RunReindex(app);
         break;
       default:
         break;
     }
+    if (!outcome.done()) return outcome;
+    if (Ending()) return Outcome::Ended();
   }
 }
 

@@ -26,9 +26,10 @@ int MenuMove(int item, int key);
 // Shade, shadow, frame, title, joining line and the nine items.
 void DrawMainMenu(const SetupApp& app);
 
-// The menu loop; it ends only through the exit question (ProgramExit) or a
-// fatal error.
-[[noreturn]] void RunMainMenu(SetupApp& app);
+// The menu loop: done when the sysop confirms the exit question, else the
+// failure of a screen or the end of the program (a hang-up), each handed up
+// with every table and lock of the screen released.
+Outcome RunMainMenu(SetupApp& app);
 
 // Menu item 1: "Creating <bulletinPath>........please wait !" while the
 // bulletin generator runs (programDir + "TALBOARD" MOZIBURN, started

@@ -204,6 +204,7 @@ std::string FileList(SetupApp& app, const DisplayFileKind& kind, std::string_vie
           break;
         case key::kF4:
         case key::kEscape:
+        case key::kHangUp:
           return std::string(kNoFile);
         default:
           break;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "bbs/kembrix.h"
+#include "console/input.h"
 #include "console/mouse.h"
 #include "console/screen.h"
 #include "dos/system.h"
@@ -22,18 +23,37 @@ int SetupMain() {
                stderr);
     return 2;
   }
-  // Every way out ends in exit(); registered before the console's handler,
-  // this one writes after the terminal is given back.
+  // Registered before the console's handler, this one writes after the
+  // terminal is given back, also on the window stack's emergency exit.
   WriteUtilityStartNotesAtExit();
-  ConsoleSession console(ConsoleRequest::kFullPage);
-  const StartScreen start = RememberScreen();
-  SetupApp app(UseColourSet(DetectMonitor(), CommandTail()));
-  app.start = start;
-  int mouse = 0;
-  MouseInit(mouse);
-  DrawTitleBand(app);
-  LoadConfiguration(app);
-  RunMainMenu(app);
+  Outcome::State ended = Outcome::State::kDone;
+  int status = 0;
+  {
+    ConsoleSession console(ConsoleRequest::kFullPage);
+    // A hang-up or SIGTERM ends the program at its next wait for a key,
+    // through the way out below, never in the middle of a write.
+    DeferEnd();
+    const StartScreen start = RememberScreen();
+    SetupApp app(UseColourSet(DetectMonitor(), CommandTail()));
+    app.start = start;
+    app.programDir = ProgramDir();
+    int mouse = 0;
+    MouseInit(mouse);
+    DrawTitleBand(app);
+    const Outcome outcome = RunSetup(app);
+    ended = outcome.state();
+    status = EndProgram(app, outcome);
+  }
+  if (ended == Outcome::State::kNotConfigured) {
+    std::fputs("TALSETUP: first-time setup left; no configuration was written.\n", stderr);
+  }
+  return status;
+}
+
+Outcome RunSetup(SetupApp& app) {
+  Outcome outcome = LoadConfiguration(app);
+  if (!outcome.done()) return outcome;
+  return RunMainMenu(app);
 }
 
 }  // namespace tal

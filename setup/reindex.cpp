@@ -217,10 +217,12 @@ ReindexEnd Run::CloseAll() {
   return ReindexEnd::kDone;
 }
 
-// The menu's messages: message windows on the app's stack.
+// The menu's messages: message windows on the app's stack. A failure is
+// kept, to be shown once the run has let go of its files and locks.
 class WindowMessages : public ReindexMessages {
  public:
   explicit WindowMessages(SetupApp& app) : app_(app) {}
+  Outcome TakeOutcome() { return std::move(outcome_); }
   void Unfinished(std::string_view text) override {
     Ask(app_, "", "Press any key to continue.", text, 54, colour::kRed);
   }
@@ -237,12 +239,14 @@ class WindowMessages : public ReindexMessages {
   }
   void Success(std::string_view text) override { Ask(app_, "", "", text, 0, colour::kGrey); }
   void Failure(FailKind kind, std::string_view message, int code) override {
-    FatalExit(app_, kind, message, code);
+    WorkDone();
+    outcome_ = Outcome::Failed(kind, std::string(message), code);
   }
 
  private:
   SetupApp& app_;
   bool open_ = false;
+  Outcome outcome_ = Outcome::Done();
 };
 
 // The scheduler's messages: lines on stderr, the progress on one line that
@@ -318,9 +322,10 @@ ReindexEnd Reindex(const ReindexJob& job, ReindexMessages& messages) {
   return run.Go();
 }
 
-void RunReindex(SetupApp& app) {
+Outcome RunReindex(SetupApp& app) {
   WindowMessages messages(app);
   Reindex({app.programDir, app.openMode, app.config.resetDays}, messages);
+  return Ending() ? Outcome::Ended() : messages.TakeOutcome();
 }
 
 int ReindexCommand() {

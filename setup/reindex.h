@@ -34,10 +34,9 @@
 #include <string_view>
 
 #include "data/fatal_error.h"
+#include "setup/app.h"
 
 namespace tal {
-
-class SetupApp;
 
 // Where a run can be stopped by a test hook (ReindexMessages::At).
 enum class ReindexPoint {
@@ -83,9 +82,10 @@ inline constexpr const char* kReindexDoneText = "Data file was successfully re-i
 
 ReindexEnd Reindex(const ReindexJob& job, ReindexMessages& messages);
 
-// Menu item 9: the run with its messages in message windows; a failure ends
-// the program through the fatal-error exit.
-void RunReindex(SetupApp& app);
+// Menu item 9: the run with its messages in message windows. A failure comes
+// back as the outcome, once the run has closed its files and released its
+// lock, so that no node waits while the sysop reads the message.
+Outcome RunReindex(SetupApp& app);
 
 // `TALSETUP REINDEX`: reads the configuration of the program directory and
 // runs without a screen. Each message is a line on stderr; with a terminal

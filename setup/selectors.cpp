@@ -104,7 +104,7 @@ std::vector<std::string> Padded(std::vector<std::string> names, std::size_t widt
 }  // namespace
 
 void SelectConference(SetupApp& app) {
-  Ask(app, "", kNoteHighlight, ConferenceNote(), kNoteWidth, kGrey);
+  if (Ask(app, "", kNoteHighlight, ConferenceNote(), kNoteWidth, kGrey) == key::kHangUp) return;
 
   std::vector<std::string> names;
   if (!ReadConferenceNames(app.config.wildcatDir, names) || names.empty()) {
@@ -125,7 +125,7 @@ void SelectConference(SetupApp& app) {
       app.config.messageConference = MessageConferenceField(list.choice());
       return;
     }
-    if (code == key::kEscape) return;
+    if (code == key::kEscape || code == key::kHangUp) return;
   }
 }
 
@@ -157,6 +157,7 @@ std::string SelectProfile(SetupApp& app, std::string& mode) {
         mode = kDuplicateMarker;
         return highlighted;
       case key::kEscape:
+      case key::kHangUp:
         return none;
       default:
         break;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "console/keys.h"
 #include "console/screen.h"
 #include "dos/dates.h"
 #include "dos/files.h"
@@ -26,6 +27,7 @@ constexpr const char* kTitle = "Tallivos v1.0";
 constexpr const char* kBanner = "Drop carrier watch for Wildcat BBS - sysop configuration";
 constexpr const char* kWildcatHeading = "               PLEASE ENTER YOUR WILDCAT DIRECTORY";
 constexpr std::size_t kPathFieldWidth = 63;
+constexpr int kCtrlC = 3;
 
 }  // namespace
 
@@ -89,11 +91,14 @@ std::string AskWildcatDirectory(SetupApp& app) {
   request.background = kBlue;
   // Linux names are case-sensitive: the directory keeps the letters as typed.
   request.upperCase = false;
+  request.ctrlCLeaves = true;
   std::string field(kPathFieldWidth, ' ');
   for (;;) {
     DrawShade(app);
+    const bool wasEmpty = IsBlank(field);
     const int key = Input(app, request, field);
-    if (key != 13) {
+    if (key == key::kHangUp || key == kCtrlC || (key == key::kEscape && wasEmpty)) return "";
+    if (key != key::kEnter) {
       field.assign(kPathFieldWidth, ' ');
       continue;
     }
@@ -103,21 +108,25 @@ std::string AskWildcatDirectory(SetupApp& app) {
   }
 }
 
-void LoadConfiguration(SetupApp& app) {
-  app.programDir = ProgramDir();
+Outcome LoadConfiguration(SetupApp& app) {
   bool configured = false;
   if (FileExists(app.programDir + kConfigFileName)) {
     if (!ReadConfig(app.programDir, app.config)) {
-      FatalExit(app, FailKind::kSystem, "Error reading configuration file");
+      return SystemFailure("Error reading configuration file");
     }
     configured = ConfigValid(app.config);
   }
   if (!configured) {
-    app.config = MakeDefaultConfig(AskWildcatDirectory(app));
+    const std::string wildcatDir = AskWildcatDirectory(app);
+    if (Ending()) return Outcome::Ended();
+    if (wildcatDir.empty()) return Outcome::NotConfigured();
+    app.config = MakeDefaultConfig(wildcatDir);
     app.openMode = OpenMode(app.config);
-    EditConfiguration(app);
+    Outcome edited = EditConfiguration(app);
+    if (!edited.done()) return edited;
   }
   app.openMode = OpenMode(app.config);
+  return Outcome::Done();
 }
 
 }  // namespace tal

@@ -34,16 +34,18 @@ void StartTitleClock(const SetupApp& app);
 // screen below the title band.
 void DrawShade(const SetupApp& app);
 
-// Sets programDir, then loads TALLIVOS.CFG into app.config; when there is
-// none, or its Wildcat directory lacks WILDCAT.EXE, runs first-time setup
-// and the configuration editor, which writes the file. A file that cannot
-// be read ends the program with "Error reading configuration file". Sets
-// openMode from the network field.
-void LoadConfiguration(SetupApp& app);
+// Loads programDir's TALLIVOS.CFG into app.config; when there is none, or
+// its Wildcat directory lacks WILDCAT.EXE, runs first-time setup and the
+// configuration editor, which writes the file. A file that cannot be read
+// fails with "Error reading configuration file"; first-time setup left
+// without a directory is NotConfigured (nothing written). Sets openMode
+// from the network field.
+Outcome LoadConfiguration(SetupApp& app);
 
-// Asks for the Wildcat directory until one holding WILDCAT.EXE is entered
-// (Escape only clears the field), then sets every other field to its
-// default. Returns the directory, ending in "/".
+// Asks for the Wildcat directory until one holding WILDCAT.EXE is entered;
+// returns it, ending in "/". Escape on a field with text clears it; Escape
+// on an empty field, Ctrl-C and the end of the program return "" (the sysop
+// left first-time setup).
 std::string AskWildcatDirectory(SetupApp& app);
 
 }  // namespace tal

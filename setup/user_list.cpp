@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -51,13 +52,12 @@ class UserList {
  public:
   explicit UserList(SetupApp& app) : app_(app) {}
 
-  void Run() {
-    Open();
-    Fill(From::kFirst, "", true);
+  Outcome Run() {
+    if (!Open() || !Fill(From::kFirst, "", true)) return std::move(outcome_);
     if (count_ == 0) {
       Ask(app_, "", "", "No user available.", 0, kRed);
       Close();
-      return;
+      return std::move(outcome_);
     }
     DrawWindow();
     bool redraw = true;
@@ -68,22 +68,28 @@ class UserList {
       PaintRect(row, kNameCol, row, kNameLastCol, app_.Attr(kWhite, kBlack));
       const int key = ReadKey();
       PaintRect(row, kNameCol, row, kNameLastCol, app_.Attr(kBlack, kGrey));
+      bool goOn = true;
+      bool leave = false;
       switch (key) {
         case key::kEnter:
-          ChangeCount();
+          goOn = ChangeCount();
           break;
         case key::kDel:
-          if (Delete()) {
-            Close();
-            return;
-          }
+          goOn = Delete(leave);
           break;
         case key::kEscape:
-          Close();
-          return;
-        default:
-          redraw = Move(key);
+          leave = true;
           break;
+        case key::kHangUp:
+          return Outcome::Ended();
+        default:
+          goOn = Move(key, redraw);
+          break;
+      }
+      if (!goOn) return std::move(outcome_);
+      if (leave) {
+        Close();
+        return std::move(outcome_);
       }
     }
   }
@@ -92,70 +98,66 @@ class UserList {
   bool Full() const { return count_ == kPageRows; }
   const std::string& Name(int row) const { return page_[static_cast<std::size_t>(row - 1)]; }
 
-  // The message waits for a key; the locks go first, or every monitor on
-  // the other nodes would wait for the sysop too.
-  void Fail(const char* text, int status) {
-    scope_.Release();
-    FatalExit(app_, FailKind::kTable, text, status);
+  // Notes the failure and returns false: the list ends, and its handles and
+  // locks go before the message is shown.
+  bool Fail(const char* text, int status) {
+    outcome_ = Outcome::Failed(FailKind::kTable, text, status);
+    return false;
   }
-
-  // Ends the network mode's lock scope when it leaves its block.
-  class ScopeEnd {
-   public:
-    explicit ScopeEnd(LockScope& scope) : scope_(scope) {}
-    ~ScopeEnd() { scope_.Release(); }
-    ScopeEnd(const ScopeEnd&) = delete;
-    ScopeEnd& operator=(const ScopeEnd&) = delete;
-
-   private:
-    LockScope& scope_;
-  };
-
-  void Open() {
-    const std::string dir = app_.programDir;
-    int status = TableOpen(table_, dir + "DROPUSER.DBF", app_.openMode);
-    if (status != kDbOk) Fail(kOpenTableText, status);
-    status = IndexOpen(names_, dir + "DROPUSER.NDX", app_.openMode);
-    if (status != kDbOk) Fail(kOpenNamesText, status);
-    status = IndexOpen(counts_, dir + "DRPCOUNT.NDX", app_.openMode);
-    if (status != kDbOk) Fail(kOpenCountsText, status);
-  }
-
-  void Close() {
-    int status = TableClose(table_, kCloseStrict);
-    if (status != kDbOk) Fail(kUpdateTableText, status);
-    status = IndexClose(names_);
-    if (status != kDbOk) Fail(kUpdateNamesText, status);
-    status = IndexClose(counts_);
-    if (status != kDbOk) Fail(kUpdateCountsText, status);
-  }
-
-  // One move of the name index; false when it ran off an end.
-  bool Step(std::string_view key, int mode, std::int32_t& recordNumber) {
-    const int status = IndexLocate(names_, key, mode, recordNumber);
-    if (status == kDbOk) return true;
-    if (!EndOfMoves(status)) Fail(kFindText, status);
+  bool HungUp() {
+    outcome_ = Outcome::Ended();
     return false;
   }
 
-  // Puts the cursor on the first key of a fill; false when there is none.
-  // A page fill leaves the cursor on its last name, where paging on starts,
-  // so the find is needed only when the cursor stands elsewhere. (In
+  bool Open() {
+    const std::string dir = app_.programDir;
+    int status = TableOpen(table_, dir + "DROPUSER.DBF", app_.openMode);
+    if (status != kDbOk) return Fail(kOpenTableText, status);
+    status = IndexOpen(names_, dir + "DROPUSER.NDX", app_.openMode);
+    if (status != kDbOk) return Fail(kOpenNamesText, status);
+    status = IndexOpen(counts_, dir + "DRPCOUNT.NDX", app_.openMode);
+    if (status != kDbOk) return Fail(kOpenCountsText, status);
+    return true;
+  }
+
+  bool Close() {
+    int status = TableClose(table_, kCloseStrict);
+    if (status != kDbOk) return Fail(kUpdateTableText, status);
+    status = IndexClose(names_);
+    if (status != kDbOk) return Fail(kUpdateNamesText, status);
+    status = IndexClose(counts_);
+    if (status != kDbOk) return Fail(kUpdateCountsText, status);
+    return true;
+  }
+
+  // One move of the name index. moved is false when it ran off an end;
+  // false is returned for a failure.
+  bool Step(std::string_view key, int mode, std::int32_t& recordNumber, bool& moved) {
+    const int status = IndexLocate(names_, key, mode, recordNumber);
+    moved = status == kDbOk;
+    if (status == kDbOk || EndOfMoves(status)) return true;
+    return Fail(kFindText, status);
+  }
+
+  // Puts the cursor on the first key of a fill; found is false when there is
+  // none. A page fill leaves the cursor on its last name, where paging on
+  // starts, so the find is needed only when the cursor stands elsewhere. (In
   // network mode the layer finds the cursor's key again for the step.)
-  bool Position(From from, const std::string& name) {
+  bool Position(From from, const std::string& name, bool& found) {
     std::int32_t recordNumber = 0;
     const bool there = names_.CurrentKey() == name;
     switch (from) {
-      case From::kFirst: return Step("", kLocateFirst, recordNumber);
-      case From::kLast: return Step("", kLocateLast, recordNumber);
+      case From::kFirst: return Step("", kLocateFirst, recordNumber, found);
+      case From::kLast: return Step("", kLocateLast, recordNumber, found);
       case From::kAfter:
-        return (there || Step(name, kLocateExact, recordNumber)) &&
-               Step("", kLocateNext, recordNumber);
       case From::kBefore:
-        return (there || Step(name, kLocateExact, recordNumber)) &&
-               Step("", kLocatePrevious, recordNumber);
+        found = there;
+        if (!there && !Step(name, kLocateExact, recordNumber, found)) return false;
+        if (!found) return true;
+        return Step("", from == From::kAfter ? kLocateNext : kLocatePrevious, recordNumber, found);
     }
-    return false;
+    found = false;
+    return true;
   }
 
   // Clears the page and fills it from the key that from reaches, forwards
@@ -168,93 +170,106 @@ class UserList {
   // and after a monitor's update on another node, and the moves after the
   // first reuse the pages it read instead of taking a lock and reading the
   // path again each.
-  void Fill(From from, std::string name, bool forward) {
+  bool Fill(From from, std::string name, bool forward) {
     page_.fill(std::string());
     count_ = 0;
-    const ScopeEnd end(scope_);
-    HoldForReading();
-    if (!Position(from, name)) return;
-    std::array<std::string, kPageRows> found;
+    LockScope hold;
+    if (const int status = hold.HoldForReading(table_, &names_); status != kDbOk) {
+      return Fail(kFindText, status);
+    }
+    bool found = false;
+    if (!Position(from, name, found)) return false;
+    if (!found) return true;
+    std::array<std::string, kPageRows> keys;
     std::int32_t recordNumber = 0;
-    do {
-      found[static_cast<std::size_t>(count_++)] = names_.CurrentKey();
-    } while (count_ < kPageRows && Step("", forward ? kLocateNext : kLocatePrevious, recordNumber));
+    bool moved = true;
+    while (moved) {
+      keys[static_cast<std::size_t>(count_++)] = names_.CurrentKey();
+      if (count_ == kPageRows) break;
+      if (!Step("", forward ? kLocateNext : kLocatePrevious, recordNumber, moved)) return false;
+    }
     for (int i = 0; i < count_; ++i) {
       page_[static_cast<std::size_t>(forward ? i : count_ - 1 - i)] =
-          std::move(found[static_cast<std::size_t>(i)]);
+          std::move(keys[static_cast<std::size_t>(i)]);
     }
-  }
-
-  void HoldForReading() {
-    const int status = scope_.HoldForReading(table_, &names_);
-    if (status != kDbOk) Fail(kFindText, status);
+    return true;
   }
 
   // Whether the name index holds a key before (or after) name.
-  bool HasNeighbour(const std::string& name, bool before) {
-    const ScopeEnd end(scope_);
-    HoldForReading();
-    return Position(before ? From::kBefore : From::kAfter, name);
+  bool HasNeighbour(const std::string& name, bool before, bool& found) {
+    LockScope hold;
+    if (const int status = hold.HoldForReading(table_, &names_); status != kDbOk) {
+      return Fail(kFindText, status);
+    }
+    return Position(before ? From::kBefore : From::kAfter, name, found);
   }
 
-  // The list's moves; true when the page was refilled.
-  bool Move(int key) {
+  // The list's moves; redraw is set when the page was refilled. False for a
+  // failure.
+  bool Move(int key, bool& redraw) {
+    bool found = false;
     switch (key) {
       case key::kUp:
       case key::kLeft:
         if (row_ > 1) {
           --row_;
-        } else if (Full() && HasNeighbour(Name(1), true)) {
-          Fill(From::kBefore, Name(kPageRows), false);
           return true;
         }
-        return false;
+        if (!Full()) return true;
+        if (!HasNeighbour(Name(1), true, found)) return false;
+        if (!found) return true;
+        redraw = true;
+        return Fill(From::kBefore, Name(kPageRows), false);
       case key::kDown:
       case key::kRight:
         if (row_ < count_) {
           ++row_;
-        } else if (Full() && HasNeighbour(Name(kPageRows), false)) {
-          Fill(From::kAfter, Name(1), true);
           return true;
         }
-        return false;
+        if (!Full()) return true;
+        if (!HasNeighbour(Name(kPageRows), false, found)) return false;
+        if (!found) return true;
+        redraw = true;
+        return Fill(From::kAfter, Name(1), true);
       case key::kPgUp:
-        if (!Full() || !HasNeighbour(Name(1), true)) {
+        if (Full() && !HasNeighbour(Name(1), true, found)) return false;
+        if (!found) {
           row_ = 1;
-          return false;
+          return true;
         }
-        Fill(From::kBefore, Name(1), false);
-        if (!Full()) {
-          Fill(From::kFirst, "", true);
-          row_ = 1;
-        }
-        return true;
+        redraw = true;
+        if (!Fill(From::kBefore, Name(1), false)) return false;
+        if (Full()) return true;
+        row_ = 1;
+        return Fill(From::kFirst, "", true);
       case key::kPgDn:
         if (!Full()) {
           row_ = count_;
-          return false;
+          return true;
         }
-        Fill(From::kAfter, Name(kPageRows), true);
-        if (!Full()) {
-          Fill(From::kLast, "", false);
-          row_ = count_;
-        }
+        redraw = true;
+        if (!Fill(From::kAfter, Name(kPageRows), true)) return false;
+        if (Full()) return true;
+        row_ = count_;
+        if (!Fill(From::kLast, "", false)) return false;
+        row_ = count_;
         return true;
       case key::kHome:
         row_ = 1;
-        if (!Full()) return false;
-        Fill(From::kFirst, "", true);
-        return true;
+        if (!Full()) return true;
+        redraw = true;
+        return Fill(From::kFirst, "", true);
       case key::kEnd:
         if (!Full()) {
           row_ = count_;
-          return false;
+          return true;
         }
-        Fill(From::kLast, "", false);
+        redraw = true;
+        if (!Fill(From::kLast, "", false)) return false;
         row_ = count_;
         return true;
       default:
-        return false;
+        return true;
     }
   }
 
@@ -289,13 +304,14 @@ class UserList {
   }
 
   // Finds the current name in DROPUSER.NDX and reads the record it points to.
-  void ReadCurrent(std::int32_t& recordNumber, DropRecord& record) {
+  bool ReadCurrent(std::int32_t& recordNumber, DropRecord& record) {
     int status = IndexLocate(names_, Name(row_), kLocateExact, recordNumber);
-    if (status != kDbOk) Fail(kFindText, status);
+    if (status != kDbOk) return Fail(kFindText, status);
     std::string bytes;
     status = RecordRead(table_, recordNumber, bytes);
-    if (status != kDbOk) Fail(kReadText, status);
+    if (status != kDbOk) return Fail(kReadText, status);
     DropRecord::Parse(bytes, record);
+    return true;
   }
 
   // In network mode a monitor on another node counts drops into the same
@@ -305,16 +321,29 @@ class UserList {
   // monitor's change falls between the record and its keys. The record is
   // found and read again inside the scope; the sysop's answer may have
   // taken minutes, and no lock is held while a dialog waits.
-  void HoldForUpdate() {
-    const int status = scope_.Hold(table_, &names_, &counts_);
-    if (status != kDbOk) Fail(kUpdateTableText, status);
+  bool HoldForUpdate(LockScope& hold) {
+    const int status = hold.Hold(table_, &names_, &counts_);
+    return status == kDbOk || Fail(kUpdateTableText, status);
   }
 
-  void ChangeCount() {
+  // A changed key is on disk before the list is drawn again: a sysop whose
+  // line drops, or a TALSETUP that is killed, leaves the record and both
+  // indexes in agreement. (The shared mode writes every change at once.)
+  bool Commit(const char* indexText, Index& index) {
+    const int status = IndexFlush(index);
+    if (status != kDbOk) return Fail(indexText, status);
+    if (const char* name = SyncFiles(app_.programDir, {"DROPUSER.DBF", "DROPUSER.NDX", "DRPCOUNT.NDX"})) {
+      outcome_ = SystemFailure(std::string("Error updating [") + name + "]");
+      return false;
+    }
+    return true;
+  }
+
+  bool ChangeCount() {
     Mark(true);
     std::int32_t recordNumber = 0;
     DropRecord shown;
-    ReadCurrent(recordNumber, shown);
+    if (!ReadCurrent(recordNumber, shown)) return false;
     const std::string heading = " User: " + TrimBlanks(Name(row_));
     InputDialogRequest request;
     request.heading = heading;
@@ -324,62 +353,73 @@ class UserList {
     std::string value = shown.dropCount;
     // The same count as shown writes nothing: the sysop changed nothing,
     // and a drop a monitor counted meanwhile stays.
-    if (Input(app_, request, value) == key::kEnter) {
+    const int key = Input(app_, request, value);
+    if (key == key::kHangUp) return HungUp();
+    if (key == key::kEnter) {
       const std::string count = PadLeftZeros(TrimBlanks(value), kDropCountWidth);
-      if (count != shown.dropCount) WriteCount(count);
+      if (count != shown.dropCount && !WriteCount(count)) return false;
     }
     Mark(false);
+    return true;
   }
 
-  void WriteCount(const std::string& count) {
-    const ScopeEnd end(scope_);
-    HoldForUpdate();
-    std::int32_t recordNumber = 0;
-    DropRecord stored;
-    ReadCurrent(recordNumber, stored);
-    if (count == stored.dropCount) return;
-    DropRecord updated;
-    updated.userName = Name(row_);
-    updated.lastDrop = DropRecord::LastDropField(NumericValue(stored.lastDrop));
-    updated.dropCount = count;
-    DropRecord old = updated;
-    old.dropCount = stored.dropCount;
-    int status = RecordWrite(table_, recordNumber, updated.Compose());
-    if (status != kDbOk) Fail(kUpdateTableText, status);
-    status = IndexDeleteKey(counts_, old.CountKey(), recordNumber);
-    if (status != kDbOk) Fail(kUpdateCountsText, status);
-    status = IndexAddKey(counts_, updated.CountKey(), recordNumber);
-    if (status != kDbOk) Fail(kUpdateCountsText, status);
+  bool WriteCount(const std::string& count) {
+    {
+      LockScope hold;
+      if (!HoldForUpdate(hold)) return false;
+      std::int32_t recordNumber = 0;
+      DropRecord stored;
+      if (!ReadCurrent(recordNumber, stored)) return false;
+      if (count == stored.dropCount) return true;
+      DropRecord updated;
+      updated.userName = Name(row_);
+      updated.lastDrop = DropRecord::LastDropField(NumericValue(stored.lastDrop));
+      updated.dropCount = count;
+      DropRecord old = updated;
+      old.dropCount = stored.dropCount;
+      int status = RecordWrite(table_, recordNumber, updated.Compose());
+      if (status != kDbOk) return Fail(kUpdateTableText, status);
+      status = IndexDeleteKey(counts_, old.CountKey(), recordNumber);
+      if (status != kDbOk) return Fail(kUpdateCountsText, status);
+      status = IndexAddKey(counts_, updated.CountKey(), recordNumber);
+      if (status != kDbOk) return Fail(kUpdateCountsText, status);
+    }
+    return Commit(kUpdateCountsText, counts_);
   }
 
-  // True when the record was deleted, which ends the list.
-  bool Delete() {
+  // leave is set when the record was deleted, which ends the list.
+  bool Delete(bool& leave) {
     Mark(true);
     std::int32_t recordNumber = 0;
     DropRecord shown;
-    ReadCurrent(recordNumber, shown);
+    if (!ReadCurrent(recordNumber, shown)) return false;
     const std::string name = TrimBlanks(Name(row_));
     const int answer =
         Ask(app_, "(Y)es,(N)o", name, "Delete user " + name + "  (Y)es  (N)o ?", 0, kRed);
+    if (answer == key::kHangUp) return HungUp();
     if (answer != 'Y') {
       Mark(false);
-      return false;
+      return true;
     }
-    const ScopeEnd end(scope_);
-    HoldForUpdate();
-    DropRecord stored;
-    ReadCurrent(recordNumber, stored);
-    DropRecord removed;
-    removed.MarkDeleted();
-    int status = RecordWrite(table_, recordNumber, removed.Compose());
-    if (status != kDbOk) Fail(kUpdateTableText, status);
-    status = IndexDeleteKey(names_, Name(row_), recordNumber);
-    if (status != kDbOk) Fail(kUpdateNamesText, status);
-    DropRecord old;
-    old.userName = Name(row_);
-    old.dropCount = stored.dropCount;
-    status = IndexDeleteKey(counts_, old.CountKey(), recordNumber);
-    if (status != kDbOk) Fail(kUpdateCountsText, status);
+    {
+      LockScope hold;
+      if (!HoldForUpdate(hold)) return false;
+      DropRecord stored;
+      if (!ReadCurrent(recordNumber, stored)) return false;
+      DropRecord removed;
+      removed.MarkDeleted();
+      int status = RecordWrite(table_, recordNumber, removed.Compose());
+      if (status != kDbOk) return Fail(kUpdateTableText, status);
+      status = IndexDeleteKey(names_, Name(row_), recordNumber);
+      if (status != kDbOk) return Fail(kUpdateNamesText, status);
+      DropRecord old;
+      old.userName = Name(row_);
+      old.dropCount = stored.dropCount;
+      status = IndexDeleteKey(counts_, old.CountKey(), recordNumber);
+      if (status != kDbOk) return Fail(kUpdateCountsText, status);
+    }
+    if (!Commit(kUpdateNamesText, names_) || !Commit(kUpdateCountsText, counts_)) return false;
+    leave = true;
     return true;
   }
 
@@ -387,7 +427,7 @@ class UserList {
   Table table_;
   Index names_;
   Index counts_;
-  LockScope scope_;  // declared after the handles: it ends before they do
+  Outcome outcome_ = Outcome::Done();
   std::array<std::string, kPageRows> page_;
   int count_ = 0;  // names on the page, 0-10
   int row_ = 1;    // the current row, 1 to count_
@@ -395,9 +435,9 @@ class UserList {
 
 }  // namespace
 
-void EditDropUsers(SetupApp& app) {
+Outcome EditDropUsers(SetupApp& app) {
   UserList list(app);
-  list.Run();
+  return list.Run();
 }
 
 }  // namespace tal

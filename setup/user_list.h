@@ -13,15 +13,17 @@
 // The page is at most ten keys read from DROPUSER.NDX. Only a full page
 // scrolls or pages; on a shorter one the moves only change the current row.
 //
-// Every table failure ends the program through FatalExit.
+// A changed count or a deletion is on disk, record and keys, before the list
+// is drawn again. A table failure ends the list and comes back as its
+// outcome, the handles and locks released.
 #pragma once
+
+#include "setup/app.h"
 
 namespace tal {
 
-class SetupApp;
-
 // Opens the table and its two indexes with app.openMode, runs the list until
 // Escape, a deletion or an empty table, and closes them again.
-void EditDropUsers(SetupApp& app);
+Outcome EditDropUsers(SetupApp& app);
 
 }  // namespace tal

@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   app.programDir = argv[1];
   app.config = tal::MakeDefaultConfig(argv[2]);
   app.openMode = tal::OpenMode(app.config);
-  tal::EditConfiguration(app);
+  const tal::Outcome outcome = tal::EditConfiguration(app);
+  if (!outcome.done()) return tal::EndProgram(app, outcome);
   tal::PrintAt("SAVED", 1, 1, 7);
   tal::ReadKey();
   return 0;

@@ -437,12 +437,13 @@ TEST_F(ConfigEditorTest, LeavingIsRefusedWithoutMakeWild) {
   EXPECT_TRUE(journal.empty());
 }
 
-// Each failure of leaving ends the program with status 0 and leaves no
-// configuration file and no exchange file behind.
+// Each failure of leaving ends the editor with the failure for the top of
+// the program to show, and leaves no configuration file and no exchange
+// file behind.
 class ConfigEditorDeathTest : public ConfigEditorTest {
  protected:
   void ExpectFatal() {
-    EXPECT_EXIT(EditConfiguration(*app_), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(EditConfiguration(*app_).state(), Outcome::State::kFailed);
     EXPECT_FALSE(testkit::Exists(prog_ / kConfigFileName));
     EXPECT_FALSE(ExchangeFilesLeft());
   }

@@ -543,16 +543,16 @@ TEST_F(DropSettingsTest, NoProfileListReturnsToTheMenu) {
   EXPECT_EQ(Bytes("TALLIVOS.DBF"), table);
 }
 
-// A table failure shows its message and ends the program after a key; the
-// page is written to stderr while the message waits, so that the death
-// test can see it.
+// A table failure ends the editor and the program shows its message at the
+// top and ends after a key, as TALSETUP does; the page is written to stderr
+// while the message waits, so that the death test can see it.
 class DropSettingsDeathTest : public DropSettingsTest {
  protected:
   void ExpectFatal(const std::vector<std::string>& keys, const std::string& message) {
     EXPECT_EXIT(
         {
           testing::TypeThenCopyPageToStderr(keys);
-          EditDropSettings(app_);
+          std::exit(EndProgram(app_, EditDropSettings(app_)));
         },
         ::testing::ExitedWithCode(0), message);
   }

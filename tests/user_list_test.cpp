@@ -427,15 +427,16 @@ TEST_F(UserListNetworkTest, ADeletionAfterAMonitorsDropRemovesTheKeyStoredNow) {
   EXPECT_EQ(ScanIndex(prog() + "DROPUSER.NDX"), (Keys{{Key25("ADAM BAKER"), 1}}));
 }
 
-// The failures end the program; the message the prompt shows is copied to
-// stderr while it waits, so that the death test can see it.
+// A failure ends the list and the program shows its message at the top, as
+// TALSETUP does; the message the prompt shows is copied to stderr while it
+// waits, so that the death test can see it.
 class UserListDeathTest : public UserListTest {
  protected:
   void ExpectFatal(const std::vector<std::string>& keys, const std::string& message) {
     EXPECT_EXIT(
         {
           testing::TypeThenCopyPageToStderr(keys);
-          EditDropUsers(app_);
+          std::exit(EndProgram(app_, EditDropUsers(app_)));
         },
         ::testing::ExitedWithCode(0), message);
   }
@@ -507,7 +508,7 @@ TEST_F(UserListDeathTest, AFailureInsideTheUpdateLetsGoOfTheLocksFirst) {
           }
         });
         QueueInput(kEnter);
-        EditDropUsers(app_);
+        std::exit(EndProgram(app_, EditDropUsers(app_)));
       },
       ::testing::ExitedWithCode(0),
       "Error reading \\[DROPUSER.NDX\\] - .*DROPUSER.DBF free\nDROPUSER.NDX free\nDRPCOUNT.NDX free");
