@@ -31,15 +31,58 @@ void Tell(MsgWindowStack& windows, DialogKeyReader& reader, const std::string& t
 
 // "Y" or "N", asked again until one of them is given. Without a keyboard
 // (nothing more will ever be typed) the answer is "N": nothing is written.
+// key::kHangUp when the program is to end before an answer came.
 int AskSave(MsgWindowStack& windows, DialogKeyReader& reader) {
   for (;;) {
     if (!ConsoleIsTerminal() && !InputPending()) return 'N';
     const int answer = MessagePrompt(windows, reader, "(Y)es,(N)o", "", "Save ? (Y)es (N)o ", 0, kRed);
-    if (answer == 'Y' || answer == 'N') return answer;
+    if (answer == 'Y' || answer == 'N' || answer == key::kHangUp) return answer;
+  }
+}
+
+// The whole text as the file would hold it.
+std::string FileText(const Lines& lines, int maxLines, const LoadedFile& loaded) {
+  const int count = loaded.tail.empty() ? LastNonEmptyLine(lines) : maxLines;
+  return JoinText(lines, count) + loaded.tail;
+}
+
+// A recovery file left by an earlier run is offered before editing starts.
+// "Y" loads its text in place of the file's; either answer deletes it once
+// the text it held is in the editor or declined. The original file is not
+// touched here. Returns whether the recovered text was taken.
+bool OfferRecovery(const std::string& fileName, Lines& lines, LoadedFile& loaded,
+                   MsgWindowStack& windows, DialogKeyReader& reader) {
+  const std::string recovery = RecoveryFileName(fileName);
+  if (FileExists(recovery) == 0) return false;
+  const std::string text = recovery + " holds text of " + fileName +
+                           " that was not saved when TALSETUP ended. Edit that text (Y)es, or "
+                           "delete it (N)o ?";
+  for (;;) {
+    if (!ConsoleIsTerminal() && !InputPending()) return false;
+    const int answer = MessagePrompt(windows, reader, "(Y)es,(N)o", "", text,
+                                     std::min(static_cast<int>(text.size()), kMessageWidth), kRed);
+    if (answer == key::kHangUp) return false;
+    if (answer == 'N') {
+      FileDelete(recovery);
+      return false;
+    }
+    if (answer != 'Y') continue;
+    Lines recovered(lines.size());
+    const LoadedFile taken = LoadTextFile(recovery, recovered);
+    if (taken.unreadable) {
+      Tell(windows, reader, "Cannot read " + recovery + " - " + taken.reason + ". It is kept.");
+      return false;
+    }
+    lines = std::move(recovered);
+    loaded.tail = taken.tail;
+    FileDelete(recovery);
+    return true;
   }
 }
 
 }  // namespace
+
+std::string RecoveryFileName(const std::string& fileName) { return fileName + ".RCV"; }
 
 EditState FileEditState(bool colour) {
   EditState state;
@@ -69,6 +112,11 @@ void EditFile(const std::string& fileName, int maxLines, int statusRow, bool col
 
   TextWindow window(lines, state);
   int key = 0, mode = 1;
+  LoadedFile original = loaded;
+  const bool recovered = OfferRecovery(fileName, lines, original, windows, reader);
+  // What a hang-up is measured against: a text left as it was opened needs
+  // no recovery file.
+  const std::string opened = recovered ? std::string() : FileText(lines, maxLines, original);
   window.EditText(key, mode);
   if (loaded.unreadable) {
     Tell(windows, reader,
@@ -81,21 +129,25 @@ void EditFile(const std::string& fileName, int maxLines, int statusRow, bool col
              " are edited; the lines after them are kept unchanged when the text is saved.");
   }
   for (;;) {
-    if (key == 0 && !WaitForInput()) key = key::kEscape;
-    if (window.Leaves(key)) break;
+    if (key == 0 && !WaitForInput()) key = EndSignal() != 0 ? key::kHangUp : key::kEscape;
+    if (key == key::kHangUp || window.Leaves(key)) break;
     window.EditText(key, mode);
   }
 
-  const int answer = AskSave(windows, reader);
-  if (!loaded.unreadable) {
+  const int answer = EndSignal() != 0 ? key::kHangUp : AskSave(windows, reader);
+  if (answer == key::kHangUp) {
+    // The program is ending without a question: the text goes beside the
+    // file, never over it, and is offered the next time the file is opened.
+    const std::string text = FileText(lines, maxLines, original);
+    if (text != opened || recovered) SaveTextFile(RecoveryFileName(fileName), text);
+  } else if (!loaded.unreadable) {
     const int last = LastNonEmptyLine(lines);
     if (answer == 'N') {
       if (FileExists(fileName) != 0 && FileSize(fileName) == 0) FileDelete(fileName);
-    } else if (last == 0 && loaded.tail.empty()) {
+    } else if (last == 0 && original.tail.empty()) {
       if (FileExists(fileName) != 0) FileDelete(fileName);
     } else {
-      const int count = loaded.tail.empty() ? last : maxLines;
-      if (!SaveTextFile(fileName, JoinText(lines, count) + loaded.tail)) {
+      if (!SaveTextFile(fileName, FileText(lines, maxLines, original))) {
         Tell(windows, reader, "Error writing " + fileName + " - " + ErrorText(DosErrorCode()));
       }
     }

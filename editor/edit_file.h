@@ -20,6 +20,14 @@
 //   file unchanged, so nothing of it is lost.
 // A save that fails is told the same way ("Error writing ..." with the
 // reason); the text is then lost, the file as the failure left it.
+//
+// A hang-up or SIGTERM (EndSignal, console/input.h) ends the edit without the
+// save question. A text that differs from the one the editor was opened with
+// is then written to the recovery file beside the file (RecoveryFileName),
+// never over the file itself. When the file is next opened in the editor and
+// its recovery file is there, the sysop is told and asked: "Y" edits the
+// recovered text (saved over the file only by a "Y" to the save question),
+// "N" deletes the recovery file; either way it is gone afterwards.
 #include <string>
 
 #include "editor/edit_state.h"
@@ -31,6 +39,9 @@ namespace tal::editor {
 // text in 0x17 with the colour set or 0x07 with the monochrome one, every
 // other field 0.
 EditState FileEditState(bool colour);
+
+// fileName + ".RCV".
+std::string RecoveryFileName(const std::string& fileName);
 
 // fileName: the full name of the file, which need not exist; maxLines: the
 // number of lines the text may have (at least 1); statusRow: the screen row

@@ -36,6 +36,7 @@ TextWindow::TextWindow(Lines& lines, EditState& state, BlockLayer& blocks)
     : lines_(lines), state_(state), model_(lines, state), blocks_(blocks) {}
 
 bool TextWindow::Leaves(int key) const {
+  if (key == key::kHangUp) return true;
   return key == key::kEscape && model_.threshold() > key::kEscape;
 }
 

@@ -53,7 +53,7 @@ class TextWindow {
   void EditText(int& key, int& mode);
 
   // True when key, as EditText returned it, ends the edit run: Escape,
-  // unless Ctrl-P has just made it a character to type.
+  // unless Ctrl-P has just made it a character to type, and key::kHangUp.
   bool Leaves(int key) const;
 
   EditModel& model() { return model_; }
