@@ -40,10 +40,10 @@ const std::string kSource = std::string(TAL_SOURCE_DIR) + "/";
 
 // Calls that put a text in front of the sysop.
 const std::set<std::string> kOutlets = {
-    "fail_run", "FatalExit", "Fail",   "FailTable", "Failure", "Report",  "Print",
+    "fail_run", "Fail",   "FailTable", "Failure", "Report",  "Print",
     "Show",     "Ask",       "Choose", "Success",   "WriteLog", "line",   "Say",
     "fputs",    "fprintf",   "puts",   "printf",    "Unfinished", "Working",
-    "Tell",
+    "Tell",     "Failed",    "SystemFailure",
 };
 
 // The messages of the guide's troubleshooting tables: every `quoted` text in
