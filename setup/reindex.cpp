@@ -26,6 +26,27 @@ namespace {
 
 constexpr int kCopyBuffer = 1024;
 constexpr int kCreateModeOffset = 6;
+// The block in which network mode writes a new file over its live one.
+constexpr long kInstallBlock = 64 * 1024;
+
+// The new files are built under these names beside the live ones, and only
+// put in place once all three are whole and on disk. No file of the system
+// has a "$" in its extension but the backup's DROPUSER.$$$.
+constexpr const char* kNewTable = "DROPUSER.N$D";
+constexpr const char* kNewNames = "DROPUSER.N$X";
+constexpr const char* kNewCounts = "DRPCOUNT.N$X";
+
+// Each new file and the live file it replaces, in the order they are put
+// in place: the indexes first, the table last.
+struct NewFile {
+  const char* built;
+  const char* live;
+};
+constexpr std::array<NewFile, 3> kNewFiles = {{
+    {kNewNames, "DROPUSER.NDX"},
+    {kNewCounts, "DRPCOUNT.NDX"},
+    {kNewTable, "DROPUSER.DBF"},
+}};
 
 // A kept record's keys: the DRPCOUNT.NDX key (count, then the name key,
 // which is the DROPUSER.NDX key) and the record's new number, in a fixed
@@ -76,9 +97,15 @@ class Run {
     FileCopy(from, to, kCopyBuffer, status);
     return status == 2 && DosErrorCode() == 0;
   }
+  // Writes the bytes of from over the file to, in place: to keeps its inode,
+  // so the handles other nodes hold on it (and the lock they wait for) stay
+  // on the live file. Its length is cut to from's, and it is synced. False
+  // with the DOS error set.
+  static bool Overwrite(const std::string& from, const std::string& to);
   bool Shared() const { return (job_.openMode & kOpenShared) != 0; }
   ReindexEnd CopyRecords();
   ReindexEnd CloseAll();
+  ReindexEnd Install();
 
   const ReindexJob& job_;
   ReindexMessages& say_;
@@ -112,36 +139,35 @@ ReindexEnd Run::Go() {
   FileRename(partial, Path("DROPUSER.BAK"));
   if (DosErrorFlag()) return FailSystem();
 
-  if (!Shared()) {
-    if (FileExists(dbf)) FileDelete(dbf);
+  // The new table and indexes are built beside the live ones, which stay
+  // as they were until all three new files are whole and on disk. What an
+  // earlier run that was cut off left under the new names goes first.
+  for (const NewFile& f : kNewFiles) {
+    if (FileExists(Path(f.built))) FileDelete(Path(f.built));
     if (DosErrorFlag()) return FailSystem();
-    if (!Copy(Path("DROPUSER.ORG"), dbf)) return FailSystem();
-  } else if (!Copy(Path("DROPUSER.ORG"), dbf)) {
-    // Without DROPUSER.ORG the old table, kept in place for the lock, must
-    // go all the same: its records are in DROPUSER.BAK, and the sysop's way
-    // back is renaming that over it.
-    const int error = DosErrorCode();
-    if (FileExists(dbf)) FileDelete(dbf);
-    SetDosError(error);
-    return FailSystem();
   }
+  if (!Copy(Path("DROPUSER.ORG"), Path(kNewTable))) return FailSystem();
 
-  // Under the lock the run's handles need none of their own.
-  const int ownMode = Shared() ? job_.openMode & ~kOpenShared : job_.openMode;
+  // No other process knows the new files: the run's handles on them need no
+  // locks (in network mode DROPUSER.DBF's lock is held all along anyway).
+  // The messages name the live files, as sysops have always read them.
+  const int ownMode = job_.openMode & ~kOpenShared;
   int status = TableOpen(backup_, Path("DROPUSER.BAK"), job_.openMode);
   if (status != kDbOk) return FailTable("Error opening [DROPUSER.BAK]", status);
-  status = TableOpen(table_, dbf, ownMode);
+  status = TableOpen(table_, Path(kNewTable), ownMode);
   if (status != kDbOk) return FailTable("Error opening [DROPUSER.DBF]", status);
-  status = IndexOpen(names_, Path("DROPUSER.NDX"), kDropNameIndexExpression,
+  status = IndexOpen(names_, Path(kNewNames), kDropNameIndexExpression,
                      static_cast<int>(kDropNameKeyLength), ownMode + kCreateModeOffset);
   if (status != kDbOk) return FailTable("Error updating [DROPUSER.DBF]", status);
-  // The message names the wrong file, as sysops have always read it.
-  status = IndexOpen(counts_, Path("DRPCOUNT.NDX"), kDropCountIndexExpression,
+  // This message names the wrong file, as sysops have always read it too.
+  status = IndexOpen(counts_, Path(kNewCounts), kDropCountIndexExpression,
                      static_cast<int>(kDropCountKeyLength), ownMode + kCreateModeOffset);
   if (status != kDbOk) return FailTable("Error updating [DRPCOUNT.DBF]", status);
 
   if (ReindexEnd end = CopyRecords(); end != ReindexEnd::kDone) return end;
   if (ReindexEnd end = CloseAll(); end != ReindexEnd::kDone) return end;
+  say_.At(ReindexPoint::kBeforeInstall, 0);
+  if (ReindexEnd end = Install(); end != ReindexEnd::kDone) return end;
 
   say_.At(ReindexPoint::kBeforeBackupDelete, 0);
   FileDelete(Path("DROPUSER.BAK"));
@@ -209,12 +235,64 @@ ReindexEnd Run::CloseAll() {
   if (status != kDbOk) return FailTable("Error updating [DROPUSER.NDX]", status);
   status = IndexClose(counts_);
   if (status != kDbOk) return FailTable("Error updating [DRPCOUNT.NDX]", status);
-  // The new files reach the disk before the backup goes.
-  for (const char* name : {"DROPUSER.DBF", "DROPUSER.NDX", "DRPCOUNT.NDX"}) {
-    FileSync(Path(name));
+  // The new files reach the disk before any live file is replaced.
+  for (const NewFile& f : kNewFiles) {
+    FileSync(Path(f.built));
     if (DosErrorFlag()) return FailSystem();
   }
   return ReindexEnd::kDone;
+}
+
+// Puts the new files in place of the live ones, the indexes first.
+ReindexEnd Run::Install() {
+  if (!Shared()) {
+    // Nothing else has the files open: each new file is renamed over its
+    // live one in one step, and the directory synced after each rename.
+    for (const NewFile& f : kNewFiles) {
+      FileRename(Path(f.built), Path(f.live));
+      if (DosErrorFlag()) return FailSystem();
+    }
+    return ReindexEnd::kDone;
+  }
+  // Network mode: monitors and bulletins on other nodes hold the live files
+  // open and wait for DROPUSER.DBF's lock, held here. A renamed file would
+  // leave them on the old one once the lock goes, so each live file gets the
+  // new bytes in place; the new files go once all three are on disk.
+  for (const NewFile& f : kNewFiles) {
+    const std::string live = Path(f.live);
+    if (FileExists(live)) {
+      if (!Overwrite(Path(f.built), live)) return FailSystem();
+    } else {
+      FileRename(Path(f.built), live);  // no handle can be on a missing file
+      if (DosErrorFlag()) return FailSystem();
+    }
+  }
+  for (const NewFile& f : kNewFiles) {
+    if (FileExists(Path(f.built))) FileDelete(Path(f.built));
+    if (DosErrorFlag()) return FailSystem();
+  }
+  return ReindexEnd::kDone;
+}
+
+bool Run::Overwrite(const std::string& from, const std::string& to) {
+  FileHandle in(from, kAccessRead, kDenyNone);
+  if (!in.IsOpen()) return false;
+  FileHandle out(to);  // the existing file, not truncated
+  if (!out.IsOpen()) return false;
+  const long length = FileLength(in.handle());
+  if (length < 0) return false;
+  std::string block;
+  for (long done = 0; done < length; done += static_cast<long>(block.size())) {
+    block.resize(static_cast<std::size_t>(std::min(kInstallBlock, length - done)));
+    FileGet(in.handle(), block);
+    if (DosErrorFlag()) return false;
+    FilePut(out.handle(), block);
+    if (DosErrorFlag()) return false;
+  }
+  FileTruncate(out.handle());  // the old file may have been longer
+  if (DosErrorFlag() || !out.Close()) return false;
+  FileSync(to);
+  return !DosErrorFlag();
 }
 
 // The menu's messages: message windows on the app's stack. A failure is
@@ -276,6 +354,7 @@ class LineMessages : public ReindexMessages {
   }
   void At(ReindexPoint point, std::int32_t records) override {
     if ((point == ReindexPoint::kRecordRead && stopRecord_ > 0 && records == stopRecord_) ||
+        (point == ReindexPoint::kBeforeInstall && stopBeforeInstall_) ||
         (point == ReindexPoint::kBeforeBackupDelete && stopBeforeDelete_)) {
       ::raise(SIGSTOP);
     }
@@ -298,12 +377,14 @@ class LineMessages : public ReindexMessages {
     if (word == "bak" || word == "org") {
       FileFault fault;
       fault.operation = FileOperation::kCopy;
-      fault.nameContains = word == "bak" ? "DROPUSER.$$$" : "DROPUSER.DBF";
+      fault.nameContains = word == "bak" ? "DROPUSER.$$$" : kNewTable;
       fault.skip = n;
       fault.stopInstead = true;
       PlanFileFault(fault);
     } else if (word == "record") {
       stopRecord_ = n;
+    } else if (word == "install") {
+      stopBeforeInstall_ = true;
     } else if (word == "delete") {
       stopBeforeDelete_ = true;
     }
@@ -312,6 +393,7 @@ class LineMessages : public ReindexMessages {
   bool terminal_;
   bool progressShown_ = false;
   std::int32_t stopRecord_ = 0;
+  bool stopBeforeInstall_ = false;
   bool stopBeforeDelete_ = false;
 };
 

@@ -12,9 +12,21 @@
 // - The backup is copied to DROPUSER.$$$, synced and only then renamed to
 //   DROPUSER.BAK, so a DROPUSER.BAK on disk is always a whole copy: a run
 //   killed during that copy leaves DROPUSER.DBF as it was and no backup.
-// - DROPUSER.BAK is on disk before DROPUSER.DBF is deleted or overwritten.
-// - The new table and indexes are synced before DROPUSER.BAK is deleted.
-// After a run killed anywhere else, DROPUSER.BAK holds every record the
+// - The new table and indexes are built beside the live files under names
+//   of their own, DROPUSER.N$D (DROPUSER.ORG copied, the kept records
+//   appended), DROPUSER.N$X and DRPCOUNT.N$X, which an earlier run that was
+//   cut off may have left and which are deleted first. The three are closed
+//   and synced before any live file is touched.
+// - Only then are they put in place, the indexes first and the table last:
+//   renamed over the live files in single mode (the directory synced), and
+//   in network mode written over them in place and synced, then deleted.
+// - DROPUSER.BAK is deleted once the new live files are on disk.
+// So a run killed before the new files are put in place leaves DROPUSER.DBF,
+// DROPUSER.NDX and DRPCOUNT.NDX as they were, and one killed after it the
+// three new ones complete: either way they agree with each other and the
+// monitors can go on. Only a kill in the middle of putting them in place
+// (between two renames, or while network mode writes the live files) leaves
+// a mix. In every case DROPUSER.BAK, when there, holds every record the
 // table held: renaming it over DROPUSER.DBF and running again gives them
 // back.
 //
@@ -22,11 +34,10 @@
 // to the end the run holds the write lock of DROPUSER.DBF through a handle
 // of its own, so a monitor's drop update on another node waits for it
 // (every shared-mode operation, the table's open included, takes the
-// table's lock first). DROPUSER.DBF is then not deleted but overwritten in
-// place with DROPUSER.ORG, so that the file the waiting monitors hold (and
-// the lock they wait for) stays the live table; the run's own handles on the
-// new table and indexes are opened without the shared bit, which the lock
-// already makes its own.
+// table's lock first). The live files keep their inodes, so that the file
+// the waiting monitors hold (and the lock they wait for) stays the live
+// table. The run's own handles on the new files are opened without the
+// shared bit: no other process knows those names.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +52,7 @@ namespace tal {
 // Where a run can be stopped by a test hook (ReindexMessages::At).
 enum class ReindexPoint {
   kRecordRead,          // after a record of DROPUSER.BAK was handled
+  kBeforeInstall,       // the new files whole and synced, no live file replaced yet
   kBeforeBackupDelete,  // everything written and synced, DROPUSER.BAK still there
 };
 
@@ -94,9 +106,10 @@ Outcome RunReindex(SetupApp& app);
 //
 // Test hook: TAL_REINDEX_STOP stops the process (SIGSTOP) at one point, so
 // that a test can kill it there: "bak:N" and "org:N" before writing block
-// N + 1 (of 1024 bytes) of the backup copy or of the DROPUSER.ORG copy,
-// "record:N" after the N-th record read, "delete" before DROPUSER.BAK is
-// deleted.
+// N + 1 (of 1024 bytes) of the backup copy or of the copy of DROPUSER.ORG to
+// the new table DROPUSER.N$D, "record:N" after the N-th record read,
+// "install" before the first live file is replaced, "delete" before
+// DROPUSER.BAK is deleted.
 int ReindexCommand();
 
 }  // namespace tal

@@ -2,7 +2,8 @@
 // temporary program directory beside a simulated Wildcat installation, no
 // terminal, its exit status and its lines on stderr; a run while a monitor
 // on another node handles a drop; and runs killed (SIGKILL) at known points
-// of their work, then recovered the way the unfinished-run text says.
+// of their work, the files they leave read with Perl's XBase, then recovered
+// the way the unfinished-run text says.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -29,6 +31,10 @@ namespace {
 using namespace tal;
 
 constexpr int kCallers = 200;  // 6,600 bytes of records: seven copy blocks
+
+const std::string kInterop = std::string(TAL_SOURCE_DIR) + "/tests/interop/";
+// The names the run builds the new files under.
+const std::vector<std::string> kNewFiles = {"DROPUSER.N$D", "DROPUSER.N$X", "DRPCOUNT.N$X"};
 
 // Starts argv[0] directly with extra environment, all output to /dev/null.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -77,10 +83,14 @@ class ReindexProgram : public testing::Test {
     ASSERT_TRUE(WriteConfig(dirName, config));
   }
   // kCallers records: every seventh deleted, every fifth 40 days old (past
-  // the 30 days), the others 0-30 days old with counts 1-99.
+  // the 30 days), the others 0-30 days old with counts 1-99. Both indexes
+  // hold the keys of the live records, as the monitors leave them.
   static void Seed(const std::string& dirName) {
     Table table;
+    Index names, counts;
     ASSERT_EQ(TableOpen(table, dirName + "DROPUSER.DBF", kOpenSingle), kDbOk);
+    ASSERT_EQ(IndexOpen(names, dirName + "DROPUSER.NDX", kOpenSingle), kDbOk);
+    ASSERT_EQ(IndexOpen(counts, dirName + "DRPCOUNT.NDX", kOpenSingle), kDbOk);
     const long today = DateToNum(DateText());
     for (int i = 0; i < kCallers; ++i) {
       DropRecord r{i % 7 == 3 ? kDeletedFlag : kLiveFlag,
@@ -89,8 +99,47 @@ class ReindexProgram : public testing::Test {
                    DropRecord::DropCountField(i % 99 + 1)};
       std::int32_t n = 0;
       ASSERT_EQ(RecordWrite(table, n, r.Compose()), kDbOk);
+      if (r.Deleted()) continue;
+      ASSERT_EQ(IndexAddKey(names, r.NameKey(), n), kDbOk);
+      ASSERT_EQ(IndexAddKey(counts, r.CountKey(), n), kDbOk);
     }
     ASSERT_EQ(TableClose(table, kCloseStrict), kDbOk);
+    ASSERT_EQ(IndexClose(names), kDbOk);
+    ASSERT_EQ(IndexClose(counts), kDbOk);
+  }
+  // Read with Perl's XBase, not the system's own layer: every live record of
+  // DROPUSER.DBF has its name key in DROPUSER.NDX and its count and name key
+  // in DRPCOUNT.NDX, each pointing to its record number, and neither index
+  // holds any other key.
+  static void ExpectIndexesAgree(const std::string& dirName) {
+    auto read = [](const std::string& script, const std::string& file) {
+      const testkit::RunResult r = testkit::Run({"/usr/bin/perl", kInterop + script, file});
+      EXPECT_EQ(r.exitCode, 0) << file << ": " << r.err;
+      std::vector<std::string> lines = testkit::Lines(r.out);
+      if (!lines.empty()) lines.erase(lines.begin());  // the header line
+      return lines;
+    };
+    std::vector<std::string> names, counts;
+    const std::vector<std::string> records = read("read_dbf.pl", dirName + "DROPUSER.DBF");
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      std::vector<std::string> field;  // deletion flag, USERNAME, LASTDROP, DROPCTR
+      std::istringstream line(records[i]);
+      for (std::string f; std::getline(line, f, '\t');) field.push_back(f);
+      ASSERT_EQ(field.size(), 4u) << records[i];
+      if (field[0] != "0") continue;
+      const std::string number = "\t" + std::to_string(i + 1);
+      names.push_back(DropRecord::NameKeyOf(field[1]) + number);
+      counts.push_back((field[3] + "  ").substr(0, 2) + DropRecord::NameKeyOf(field[1]) + number);
+    }
+    EXPECT_GT(names.size(), 0u);
+    std::sort(names.begin(), names.end());
+    std::sort(counts.begin(), counts.end());
+    std::vector<std::string> nameKeys = read("read_ndx.pl", dirName + "DROPUSER.NDX");
+    std::vector<std::string> countKeys = read("read_ndx.pl", dirName + "DRPCOUNT.NDX");
+    std::sort(nameKeys.begin(), nameKeys.end());
+    std::sort(countKeys.begin(), countKeys.end());
+    EXPECT_EQ(nameKeys, names);
+    EXPECT_EQ(countKeys, counts);
   }
   testkit::RunResult Reindex(const std::string& dirName, const std::string& word = "REINDEX") {
     testkit::RunOptions options;
@@ -127,13 +176,14 @@ TEST_F(ReindexProgram, ExitStatusAndLinesOnStderr) {
             "delete DROPUSER.BAK.  Press any key to continue.\n");
   EXPECT_EQ(Files(program), after);
 
+  // Without DROPUSER.ORG no new table can be made: the live files stay.
   std::filesystem::remove(program + "DROPUSER.BAK");
   std::filesystem::remove(program + "DROPUSER.ORG");
   r = Reindex(program);
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.err, "RE-INDEX - File not found\n");
   EXPECT_TRUE(testkit::Exists(program + "DROPUSER.BAK"));
-  EXPECT_FALSE(testkit::Exists(program + "DROPUSER.DBF"));
+  EXPECT_EQ(Files(program), after);
 
   std::filesystem::remove(program + "TALLIVOS.CFG");
   r = Reindex(program);
@@ -202,9 +252,11 @@ TEST_F(ReindexProgram, ProgressOnATerminal) {
       << pane;
 }
 
-// Killed at each point, then recovered as the unfinished-run text says
-// (DROPUSER.BAK, when there, renamed over DROPUSER.DBF; the re-index run
-// again): the files are byte for byte those of a run never interrupted.
+// Killed at each point, the table and both indexes agree with each other as
+// they are, with no re-index run: the old files untouched, or the new ones
+// complete. Then recovered as the unfinished-run text says (DROPUSER.BAK,
+// when there, renamed over DROPUSER.DBF; the re-index run again): the files
+// are byte for byte those of a run never interrupted.
 TEST_F(ReindexProgram, KilledAtEachPointAndRecoveredGivesBackEveryRecord) {
   const std::string reference = dir / "reference/";
   Install(reference);
@@ -216,12 +268,15 @@ TEST_F(ReindexProgram, KilledAtEachPointAndRecoveredGivesBackEveryRecord) {
     const char* stop;
     bool network;
     bool backupLeft;  // DROPUSER.BAK there after the kill
+    bool rebuilt;     // the live files the new ones, else as before the run
   };
   const std::vector<Point> points = {
-      {"bak:0", false, false},   {"bak:3", false, false},     {"bak:6", true, false},
-      {"org:0", false, true},    {"org:0", true, true},       {"record:1", false, true},
-      {"record:100", true, true}, {"record:200", false, true}, {"delete", false, true},
-      {"delete", true, true},
+      {"bak:0", false, false, false},     {"bak:3", false, false, false},
+      {"bak:6", true, false, false},      {"org:0", false, true, false},
+      {"org:0", true, true, false},       {"record:1", false, true, false},
+      {"record:100", true, true, false},  {"record:200", false, true, false},
+      {"install", false, true, false},    {"install", true, true, false},
+      {"delete", false, true, true},      {"delete", true, true, true},
   };
   for (const Point& p : points) {
     SCOPED_TRACE(std::string(p.stop) + (p.network ? " network" : ""));
@@ -230,6 +285,7 @@ TEST_F(ReindexProgram, KilledAtEachPointAndRecoveredGivesBackEveryRecord) {
     if (p.network) NetworkMode(run);
     Seed(run);
     const std::string before = testkit::ReadFile(run + "DROPUSER.DBF");
+    const std::string beforeFiles = Files(run);
 
     const pid_t pid =
         Spawn({run + "TALSETUP", "REINDEX"}, {std::string("TAL_REINDEX_STOP=") + p.stop}, dir.path());
@@ -239,6 +295,8 @@ TEST_F(ReindexProgram, KilledAtEachPointAndRecoveredGivesBackEveryRecord) {
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
     ASSERT_EQ(WaitExit(pid), 256 + SIGKILL);
 
+    ExpectIndexesAgree(run);
+    EXPECT_EQ(Files(run), p.rebuilt ? expected : beforeFiles);
     EXPECT_EQ(testkit::Exists(run + "DROPUSER.BAK"), p.backupLeft);
     if (p.backupLeft) {
       // The backup is whole: every record that was on disk before the kill.
@@ -252,6 +310,7 @@ TEST_F(ReindexProgram, KilledAtEachPointAndRecoveredGivesBackEveryRecord) {
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(Files(run), expected);
     EXPECT_FALSE(testkit::Exists(run + "DROPUSER.BAK"));
+    for (const std::string& name : kNewFiles) EXPECT_FALSE(testkit::Exists(run + name)) << name;
   }
 }
 

@@ -4,6 +4,7 @@
 #include "setup/reindex.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "data/tables.h"
 #include "dbase/dbase.h"
 #include "dos/dates.h"
+#include "dos/filefaults.h"
 #include "dos/files.h"
 #include "setup/app.h"
 #include "tests/console_fixture.h"
@@ -42,6 +44,15 @@ std::vector<std::string> Reader(const std::string& tool, const std::string& scri
 }
 
 long Today() { return DateToNum(DateText()); }
+
+// The names the run builds the new table and indexes under.
+const std::vector<std::string> kNewFiles = {"DROPUSER.N$D", "DROPUSER.N$X", "DRPCOUNT.N$X"};
+const std::vector<std::string> kLiveFiles = {"DROPUSER.DBF", "DROPUSER.NDX", "DRPCOUNT.NDX"};
+
+ino_t Inode(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
 
 // What the run said, in order, as one line each.
 class Recorder : public ReindexMessages {
@@ -109,6 +120,11 @@ class Reindexing : public ::testing::Test {
     if (!lines.empty()) lines.erase(lines.begin());
     return lines;
   }
+  std::string Files() {
+    std::string bytes;
+    for (const std::string& name : kLiveFiles) bytes += testkit::ReadFile(dir / name) + "|";
+    return bytes;
+  }
 
   testkit::TempDir dir;
   Recorder said;
@@ -141,6 +157,7 @@ TEST_F(Reindexing, KeepsRecentLiveRecordsInTheirOrderAndRebuildsBothIndexes) {
     EXPECT_EQ(Names(), c.kept);
     EXPECT_FALSE(testkit::Exists(Path("DROPUSER.BAK")));
     EXPECT_FALSE(testkit::Exists(Path("DROPUSER.$$$")));
+    for (const std::string& name : kNewFiles) EXPECT_FALSE(testkit::Exists(dir / name)) << name;
 
     // Every kept record has exactly one key in each index, pointing at its
     // new number.
@@ -189,20 +206,72 @@ TEST_F(Reindexing, LeftBackupShowsTheUnfinishedRunTextAndChangesNothing) {
   EXPECT_EQ(testkit::ReadFile(Path("DROPUSER.BAK")), "old");
 }
 
-TEST_F(Reindexing, MissingOrgStopsWithBackupAndNoTableInEitherMode) {
+// The new table starts as a copy of DROPUSER.ORG; without it the run stops
+// before any live file is touched.
+TEST_F(Reindexing, MissingOrgStopsWithBackupAndTheLiveFilesUntouchedInEitherMode) {
   for (int mode : {kOpenSingle, kOpenShared}) {
     SCOPED_TRACE(mode);
     SetUp();
     ::unlink(Path("DROPUSER.BAK").c_str());
     Fill(kMixed);
     const std::string table = testkit::ReadFile(Path("DROPUSER.DBF"));
+    const std::string files = Files();
     ASSERT_EQ(::unlink(Path("DROPUSER.ORG").c_str()), 0);
     said.said.clear();
     EXPECT_EQ(Go(" 30", mode), ReindexEnd::kFailed);
     EXPECT_EQ(said.said, std::vector<std::string>{"failure:RE-INDEX - File not found"});
     EXPECT_EQ(testkit::ReadFile(Path("DROPUSER.BAK")), table);
-    EXPECT_FALSE(testkit::Exists(Path("DROPUSER.DBF")));
+    EXPECT_EQ(Files(), files);
+    EXPECT_FALSE(testkit::Exists(Path("DROPUSER.N$D")));
   }
+}
+
+// New files an earlier run left when it was cut off (two of them here under
+// names in another letter case, which the file layer takes for them) go.
+// Network mode writes the new bytes into the live files, which keep their
+// inodes: the monitors on other nodes hold them open.
+TEST_F(Reindexing, LeftNewFilesAreReplacedAndNetworkModeKeepsTheLiveInodes) {
+  for (int mode : {kOpenSingle, kOpenShared}) {
+    SCOPED_TRACE(mode);
+    SetUp();
+    ::unlink(Path("DROPUSER.BAK").c_str());
+    Fill(kMixed);
+    ASSERT_EQ(Go(" 30", mode), ReindexEnd::kDone);
+    const std::string rebuilt = Files();
+    for (const char* name : {"dropuser.n$d", "DROPUSER.N$X", "drpcount.N$X"}) {
+      ASSERT_TRUE(testkit::WriteFile(dir / name, "left by a run that was killed"));
+    }
+    std::vector<ino_t> inodes;
+    for (const std::string& name : kLiveFiles) inodes.push_back(Inode(dir / name));
+
+    ASSERT_EQ(Go(" 30", mode), ReindexEnd::kDone);
+    EXPECT_EQ(Files(), rebuilt);
+    for (const char* name : {"dropuser.n$d", "DROPUSER.N$X", "drpcount.N$X"}) {
+      EXPECT_FALSE(testkit::Exists(dir / name)) << name;
+    }
+    if (mode == kOpenShared) {
+      for (std::size_t i = 0; i < kLiveFiles.size(); ++i) {
+        EXPECT_EQ(Inode(dir / kLiveFiles[i]), inodes[i]) << kLiveFiles[i];
+      }
+    }
+  }
+}
+
+// A live file that cannot be written while network mode puts the new files
+// in place: the run stops with the file layer's text and keeps the backup.
+TEST_F(Reindexing, FailedWriteOfALiveFileStopsAndKeepsTheBackup) {
+  Fill(kMixed);
+  const std::string table = testkit::ReadFile(Path("DROPUSER.DBF"));
+  FileFault fault;
+  fault.operation = FileOperation::kPut;
+  fault.nameContains = "DRPCOUNT.NDX";
+  PlanFileFault(fault);
+  EXPECT_EQ(Go(" 30", kOpenShared), ReindexEnd::kFailed);
+  ClearFileFault();
+  ASSERT_FALSE(said.said.empty());
+  EXPECT_EQ(said.said.back(),
+            "failure:" + FatalErrorText(FailKind::kSystem, "RE-INDEX", kErrDiskFull));
+  EXPECT_EQ(testkit::ReadFile(Path("DROPUSER.BAK")), table);
 }
 
 TEST_F(Reindexing, MissingTableStopsBeforeAnyBackup) {
