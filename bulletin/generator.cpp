@@ -10,6 +10,7 @@
 #include "bulletin/ranking.h"
 #include "bulletin/settings.h"
 #include "data/config.h"
+#include "dos/access_note.h"
 #include "data/fatal_error.h"
 #include "dbase/dbase.h"
 #include "dos/files.h"
@@ -187,6 +188,10 @@ void Run::Fail(FailKind kind, std::string_view message, int code) {
 void Run::Report(FailKind kind, std::string_view message, int code) {
   failed_ = true;
   console_.line(FatalErrorText(kind, message, code));
+  if (kind != FailKind::kPlain && MayBeAccessDenied(kind == FailKind::kTable, code)) {
+    NoteAccessCause(message, {request_.programDir, settings_.wildcatDir});
+    WriteAccessCauses();
+  }
 }
 
 void Run::CloseTables() {

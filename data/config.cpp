@@ -183,8 +183,8 @@ bool WriteConfig(const std::string& programDir, const ConfigRecord& record) {
     DiscardTemp(temp);
     return false;
   }
-  if (std::rename(temp.c_str(), target.c_str()) != 0) {
-    FailErrno(errno, target);
+  FileRename(temp, target);
+  if (DosErrorFlag()) {
     DiscardTemp(temp);
     return false;
   }

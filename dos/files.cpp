@@ -470,6 +470,15 @@ void FileRename(const std::string& oldName, const std::string& newName) {
   if (!NameUsable(oldName) || !NameUsable(newName)) return;
   const std::string from = ResolveName(oldName);
   const std::string to = ResolveName(newName);
+  struct stat replaced {};
+  if (::stat(to.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+    // Best effort: a user who is not root can give no other owner, and the
+    // replacement is still the file the caller meant to write.
+    if (::chown(from.c_str(), replaced.st_uid, replaced.st_gid) != 0) {
+      (void)::chown(from.c_str(), static_cast<uid_t>(-1), replaced.st_gid);
+    }
+    (void)::chmod(from.c_str(), replaced.st_mode & 07777);
+  }
   if (::rename(from.c_str(), to.c_str()) != 0) {
     // A missing element is reported of the name it is missing from.
     const int err = errno;

@@ -125,7 +125,11 @@ void FileSync(const std::string& name);
 // Gives the file oldName the name newName, replacing a file of that name in
 // one step (both in one directory tree of one file system; a file across
 // file systems is "Rename across disks"); the directory is synced after, so
-// the new name survives a power cut.
+// the new name survives a power cut. This is how every file of the system is
+// replaced (a table rebuilt, the configuration, a saved text): the new file
+// takes over the owner, group and mode of the one it replaces, so that a
+// step run as root leaves the board's user able to open it as before (an
+// owner that cannot be given, without root, stays the caller's).
 void FileRename(const std::string& oldName, const std::string& newName);
 // Copies source onto target through a buffer of bufferLength bytes (more than
 // 64). status: 0 buffer refused, 1 source could not be opened, 2 target step

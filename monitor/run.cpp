@@ -6,6 +6,7 @@
 #include "console/screen.h"
 #include "data/config.h"
 #include "data/records.h"
+#include "dos/access_note.h"
 #include "dos/dates.h"
 #include "dos/files.h"
 #include "dos/strings.h"
@@ -108,7 +109,11 @@ void WriteLog(RunContext& run, const std::string& line) {
 }
 
 StepEnd fail_run(RunContext& run, FailKind kind, const std::string& message, int status) {
-  std::string text = FatalErrorText(kind, message, kind == FailKind::kSystem ? DosErrorCode() : status);
+  const int code = kind == FailKind::kSystem ? DosErrorCode() : status;
+  if (kind != FailKind::kPlain && MayBeAccessDenied(kind == FailKind::kTable, code)) {
+    NoteAccessCause(message, {run.programDir, run.wildcatDir});
+  }
+  std::string text = FatalErrorText(kind, message, code);
   WriteLog(run, FatalLogLine(TimeText(), DateText(), text));
   run.window.Print(text, kAttrError);
   return StepEnd::kAbandoned;
@@ -202,8 +207,9 @@ int MonitorMain() {
     window.Open();
     finish_run(run, RunSteps(run));
   }
-  // After the terminal is given back, so that the line stays on the screen.
+  // After the terminal is given back, so that the lines stay on the screen.
   WriteUtilityStartNotes(stderr);
+  WriteAccessCauses();
   return 0;
 }
 

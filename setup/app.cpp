@@ -8,6 +8,7 @@
 
 #include "console/screen.h"
 #include "console/input.h"
+#include "dos/access_note.h"
 #include "dos/files.h"
 
 namespace tal {
@@ -28,6 +29,13 @@ Outcome Outcome::Failed(FailKind kind, std::string text, int code) {
   failed.text_ = std::move(text);
   failed.code_ = code;
   return failed;
+}
+
+void Outcome::NoteAccessCause(const std::string& programDir,
+                              const std::string& wildcatDir) const {
+  if (state_ != State::kFailed || kind_ == FailKind::kPlain) return;
+  if (!MayBeAccessDenied(kind_ == FailKind::kTable, code_)) return;
+  tal::NoteAccessCause(text_, {programDir, wildcatDir});
 }
 
 Outcome SystemFailure(std::string text) {

@@ -68,6 +68,9 @@ class Outcome {
   bool done() const { return state_ == State::kDone; }
   // The fatal message, completed (data/fatal_error.h).
   std::string Message() const { return FatalErrorText(kind_, text_, code_); }
+  // For a failure that a missing permission may explain, keeps the cause
+  // line of the file its message names (dos/access_note.h).
+  void NoteAccessCause(const std::string& programDir, const std::string& wildcatDir) const;
 
  private:
   explicit Outcome(State state) : state_(state) {}

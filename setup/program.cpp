@@ -6,6 +6,7 @@
 #include "console/input.h"
 #include "console/mouse.h"
 #include "console/screen.h"
+#include "dos/access_note.h"
 #include "dos/system.h"
 #include "setup/app.h"
 #include "setup/main_menu.h"
@@ -42,8 +43,10 @@ int SetupMain() {
     DrawTitleBand(app);
     const Outcome outcome = RunSetup(app);
     ended = outcome.state();
+    outcome.NoteAccessCause(app.programDir, app.config.wildcatDir);
     status = EndProgram(app, outcome);
   }
+  WriteAccessCauses();
   if (ended == Outcome::State::kNotConfigured) {
     std::fputs("TALSETUP: first-time setup left; no configuration was written.\n", stderr);
   }

@@ -558,6 +558,30 @@ TEST(FileSyncRename, SyncsAndRenamesOverAnExistingFile) {
   EXPECT_EQ(ReadFile(dir / "DROPUSER.BAK"), "new");
 }
 
+// A file that replaces another takes over its owner, group and mode: a
+// table rebuilt or a configuration saved by root stays the board's user's.
+TEST(FileSyncRename, TheReplacementKeepsTheReplacedFilesOwnerAndMode) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir / "DROPUSER.N$D", "new"));
+  ASSERT_TRUE(WriteFile(dir / "DROPUSER.DBF", "old"));
+  ASSERT_EQ(::chmod((dir / "DROPUSER.N$D").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod((dir / "DROPUSER.DBF").c_str(), 0664), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown((dir / "DROPUSER.DBF").c_str(), 4321, 4322), 0);
+  }
+  tal::FileRename(dir / "DROPUSER.N$D", dir / "DROPUSER.DBF");
+  EXPECT_EQ(Error(), kNoError);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "DROPUSER.DBF").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+  }
+  EXPECT_EQ(ReadFile(dir / "DROPUSER.DBF"), "new");
+}
+
 // A planned stop halts the process at the operation; continued, the
 // operation goes on and succeeds.
 TEST(FileFaults, PlannedStopHaltsTheCopyAndItGoesOn) {
