@@ -31,7 +31,8 @@ std::vector<std::string>& PendingStartNotes() {
 }  // namespace
 
 std::string UtilityStartNote(std::string_view programName, std::string_view utility,
-                             std::string_view path, std::string_view reason) {
+                             std::string_view path, std::string_view reason,
+                             std::string_view programDir) {
   std::string note(programName);
   note += ": ";
   note += utility;
@@ -40,6 +41,9 @@ std::string UtilityStartNote(std::string_view programName, std::string_view util
   note += ": ";
   note += reason;
   note += " (see ";
+  note += programDir;
+  note += kInstalledGuide;
+  note += ", ";
   note += kUtilityGuideSection;
   note += ")";
   return note;
@@ -53,7 +57,7 @@ int RunUtility(const std::string& wildcatDir, const char* utility,
   if (!reason.empty()) {
     const std::string exe = ExeName();
     const std::string note =
-        UtilityStartNote(exe.substr(exe.rfind('/') + 1), utility, path, reason);
+        UtilityStartNote(exe.substr(exe.rfind('/') + 1), utility, path, reason, ProgramDir());
     std::vector<std::string>& notes = PendingStartNotes();
     if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
   }

@@ -45,9 +45,10 @@ inline constexpr const char* kUserUtility = "KEMBRIX3.EXE";
 inline constexpr const char* kMessageUtility = "KEMBRIX2.EXE";
 
 // Where the sysop's guide explains how the board's DOS utilities are made to
-// run on Linux; named by every cause line below.
-inline constexpr const char* kUtilityGuideSection =
-    "docs/sysop-guide.md, \"The board's DOS utilities\"";
+// run on Linux, named by every cause line below: the guide as the install
+// leaves it in the program directory, and its section.
+inline constexpr const char* kInstalledGuide = "doc/sysop-guide.md";
+inline constexpr const char* kUtilityGuideSection = "\"The board's DOS utilities\"";
 
 // Starts utility (kUserUtility or kMessageUtility) from wildcatDir directly
 // with args and returns as RunProgram does. The caller judges the result as
@@ -58,12 +59,15 @@ int RunUtility(const std::string& wildcatDir, const char* utility,
                const std::vector<std::string>& args);
 
 // The cause line of a failed start: program name, the utility's path, the
-// system's reason and the guide's section, e.g.
+// system's reason and the guide's section, the guide in programDir (ending
+// in "/", as ProgramDir gives it), e.g.
 //   TALLIVOS: KEMBRIX3.EXE could not be started: /bbs/KEMBRIX3.EXE: Exec
-//   format error (see docs/sysop-guide.md, "The board's DOS utilities")
+//   format error (see /home/bbs/tallivos/doc/sysop-guide.md, "The board's
+//   DOS utilities")
 // on one line.
 std::string UtilityStartNote(std::string_view programName, std::string_view utility,
-                             std::string_view path, std::string_view reason);
+                             std::string_view path, std::string_view reason,
+                             std::string_view programDir);
 
 // Writes the cause lines of this run's failed starts to stream, one a line,
 // each once, and forgets them. The programs call it after their screen is

@@ -111,7 +111,7 @@ void Run::Go() {
   }
 
   // Only now, with both open, is the old bulletin given up.
-  BulletinFile bulletin(settings_.bulletinPath);
+  BulletinFile bulletin(tal::BulletinFile(settings_.bulletinPath, request_.programDir));
   {
     // The walk reads the table as it stands at one moment: monitors that
     // update drops meanwhile wait until it ends, so no caller is skipped or

@@ -194,6 +194,12 @@ bool WriteConfig(const std::string& programDir, const ConfigRecord& record) {
 
 int OpenMode(const ConfigRecord& record) { return record.networkMode == "Y" ? 16 : 0; }
 
+std::string BulletinFile(const std::string& bulletinPath, const std::string& programDir) {
+  const std::string path = TrimBlanks(bulletinPath);
+  if (path.empty() || path.front() == '/') return path;
+  return programDir + path;
+}
+
 std::string MessageConferenceField(int conference) {
   return PadRight(std::to_string(conference), kConfigMessageConferenceWidth);
 }

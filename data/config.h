@@ -112,6 +112,12 @@ bool WriteConfig(const std::string& programDir, const ConfigRecord& record);
 // 16 when networkMode is "Y", else 0: the open mode of every table and index.
 int OpenMode(const ConfigRecord& record);
 
+// The file the bulletin is written to: bulletinPath as it stands when it
+// begins with "/", else taken from the program directory (programDir ends
+// in "/"), wherever the bulletin generator was started from (the monitor
+// starts it in the node's work area). "" when bulletinPath is blank.
+std::string BulletinFile(const std::string& bulletinPath, const std::string& programDir);
+
 // The stored forms of the numeric fields.
 // messageConference: the number left-aligned, padded with blanks to 4.
 std::string MessageConferenceField(int conference);

@@ -120,6 +120,8 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args)
 
 std::string StartFailureReason() { return StartFailure(); }
 
+bool StartFailedForFormat() { return StartFailure() == std::strerror(ENOEXEC); }
+
 int RunProgram(const std::string& program, const std::string& params) {
   return RunProgram(program, SplitTail(params));
 }

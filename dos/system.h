@@ -27,6 +27,9 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args)
 // for a file the system cannot execute, such as a DOS executable with no
 // emulator registered for it); "" when that program started.
 std::string StartFailureReason();
+// Whether the last RunProgram found a file the system has no loader for
+// ("Exec format error"): a DOS program with no runner made for it.
+bool StartFailedForFormat();
 // Runs commandLine through /bin/sh -c; returns as RunProgram does.
 int RunShell(const std::string& commandLine);
 

@@ -147,6 +147,16 @@ void finish_run(RunContext& run, StepEnd outcome) {
   run.window.Close();
 }
 
+int NodeNumber(const std::string& text) {
+  if (text.empty() || text.size() > 6) return 0;
+  int node = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    node = node * 10 + (c - '0');
+  }
+  return node >= 1 && node <= kMaxNode ? node : 0;
+}
+
 StepEnd RunSteps(RunContext& run) {
   run.programDir = ProgramDir();
   if (!LoadConfiguration(run)) {
@@ -159,6 +169,14 @@ StepEnd RunSteps(RunContext& run) {
   if (run.nodeText.empty()) {
     return fail_run(run, FailKind::kPlain, "Please set WCNODEID in the environment");
   }
+  // One node, one name: "01" and " 1" are node 1 for the work area, the
+  // activity log and the node's mark alike.
+  const int node = NodeNumber(run.nodeText);
+  if (node == 0) {
+    return fail_run(run, FailKind::kPlain,
+                    "WCNODEID=\"" + run.nodeText + "\" is not a node number from 1 to 999");
+  }
+  run.nodeText = std::to_string(node);
   run.activityLogName = ActivityLogName(run.nodeText);
   if (!FileExists(run.wildcatDir + run.activityLogName) || !LogGrew(run)) {
     run.window.Print("No new activity....");

@@ -80,6 +80,11 @@ void WriteLog(RunContext& run, const std::string& line);
 // ends the run with outcome -1 (returned for the caller to pass on).
 StepEnd fail_run(RunContext& run, FailKind kind, const std::string& message, int status = 0);
 
+// The node WCNODEID names (blanks already trimmed): digits only, leading
+// zeros allowed, 1 to kMaxNode; 0 for anything else.
+inline constexpr int kMaxNode = 999;
+int NodeNumber(const std::string& text);
+
 // finish_run closes what is open, removes the exchange files, starts the
 // bulletin generator after a handled drop, goes back to the saved directory
 // and closes the window.

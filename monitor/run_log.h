@@ -1,4 +1,4 @@
-// The lines of the monitor's run log: TALLIVOS.nnn in the node's work area,
+// The lines of the monitor's run log: TALLIVOS.nnn in the Wildcat directory,
 // or the node's ACTIVITY.nnn when logs are combined. Each line is written
 // with CR LF; the texts here come without it.
 #pragma once

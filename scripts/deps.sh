@@ -10,6 +10,8 @@ packages=(
   perl libdbd-xbase-perl python3 python3-dbf           # independent dBASE readers and writers
   git
   dosbox                                               # the runner of the board's DOS utilities (tools/dosrun)
+  systemd logrotate                                    # checks of dist/: systemd-analyze verify, logrotate
+  man-db                                               # man -l on the manual pages (docs/man), with groff-base
 )
 
 missing=()

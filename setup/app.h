@@ -46,6 +46,8 @@ class SetupApp {
   std::string programDir;  // ends in "/"
   ConfigRecord config;
   int openMode = kOpenSingle;
+  // The note that talview stands in for a DOS viewer has been shown.
+  bool viewerNoteShown = false;
 };
 
 // How a screen (or the whole run) ended. A failure carries its fatal message,

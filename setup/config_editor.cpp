@@ -77,7 +77,8 @@ constexpr std::size_t kPagesWidth = 1;
 
 constexpr std::string_view kInvalidPath = "Invalid Path :";
 constexpr std::string_view kNoMakeWild = " Invalid Path Wildcat Path ";
-constexpr std::string_view kLookupFailed = "Error running KEMBRIX3.EXE";
+constexpr std::string_view kLookupFailed =
+    "Error running KEMBRIX3.EXE - the configuration is saved with the sysop's reference as it was";
 
 int FieldRow(int field) { return kFirstFieldRow + field - 1; }
 
@@ -181,7 +182,10 @@ class ConfigEditor {
         c.combineLogs = Choose(" Do you wish to combine Activity and Tallivos Log (Y)es (N)o ? ",
                                "(Y)es,(N)o", 'Y', 'N', c.combineLogs);
         break;
-      case kBulletinPath: EditPath(kBulletinHeading, c.bulletinPath); break;
+      case kBulletinPath:
+        EditPath(kBulletinHeading, c.bulletinPath);
+        TellWhereABulletinLands();
+        break;
       case kBulletinPages: {
         std::string value = PadRight(c.bulletinPages, kPagesWidth);
         if (AskNumber(kPagesHeading, value)) c.bulletinPages = BulletinPagesField(value);
@@ -220,6 +224,15 @@ class ConfigEditor {
     return Input(app_, request, value) == key::kEnter;
   }
 
+  // A path that does not begin with "/" is taken from the program
+  // directory: the form says where the bulletin will be written.
+  void TellWhereABulletinLands() {
+    const std::string& path = app_.config.bulletinPath;
+    if (Ending() || path.empty() || path.front() == '/') return;
+    Ask(app_, "", "", "The bulletin will be written to " + BulletinFile(path, app_.programDir), 0,
+        kGrey);
+  }
+
   void EditPath(std::string_view heading, std::string& path) {
     std::string value = PadRight(path, kConfigPathWidth);
     if (AskPath(heading, value)) path = TrimBlanks(value);
@@ -252,8 +265,11 @@ class ConfigEditor {
 
   // Checks the Wildcat directory, refreshes sysopRef and writes the
   // configuration; saved tells whether it was written. When the directory
-  // lacks MAKEWILD.DAT the sysop is told and stays in the form. False for a
-  // failure (outcome_) or the end of the program.
+  // lacks MAKEWILD.DAT the sysop is told and stays in the form. A look-up
+  // that fails is told too, and the form is saved all the same with the
+  // reference it had: what the sysop typed is not lost to a board utility
+  // that does not run yet. False for a failure (outcome_) or the end of the
+  // program.
   bool Leave(bool& saved) {
     saved = false;
     ConfigRecord& c = app_.config;
@@ -270,11 +286,12 @@ class ConfigEditor {
       return false;
     }
     std::string sysopRef;
-    if (!LookUpSysop(host.sysopName, sysopRef)) {
-      outcome_ = Outcome::Failed(FailKind::kPlain, std::string(kLookupFailed), 0);
+    if (LookUpSysop(host.sysopName, sysopRef)) {
+      c.sysopRef = PadRight(sysopRef, kConfigSysopRefWidth);
+    } else if (Ask(app_, "", "", kLookupFailed, 0, kRed) == key::kHangUp) {
+      outcome_ = Outcome::Ended();
       return false;
     }
-    c.sysopRef = PadRight(sysopRef, kConfigSysopRefWidth);
     if (!WriteConfig(app_.programDir, c)) {
       outcome_ = SystemFailure("Error reading configuration file");
       return false;
@@ -283,15 +300,21 @@ class ConfigEditor {
     return true;
   }
 
-  // Field 16 of the sysop's user record, through KEMBRIX3.EXE's look-up in
-  // the current directory.
+  // Field 16 of the sysop's user record, through KEMBRIX3.EXE's look-up.
+  // The utility reads and writes its exchange files in the current
+  // directory: the look-up runs in the program directory, which the board's
+  // user can write, whatever folder TALSETUP was started from.
   bool LookUpSysop(const std::string& sysopName, std::string& sysopRef) {
     const std::string& dir = app_.config.wildcatDir;
+    const std::string started = CurrentDir();
+    ChangeDir(app_.programDir);  // where it cannot, where TALSETUP stands
+    const bool moved = !DosErrorFlag();
     UserFields user;
     const bool found = WriteNameFile(kNameFile, sysopName) &&
                        RunUtility(dir, kUserUtility, std::vector<std::string>{"/1", dir}) == 0 &&
                        ReadUserFile(kUserFile, user);
     DeleteExchangeFiles();
+    if (moved && !started.empty()) ChangeDir(started);
     if (found) sysopRef = user.Get(kFieldMessageRef);
     return found;
   }

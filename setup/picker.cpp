@@ -253,21 +253,43 @@ void ViewDisplayFile(SetupApp& app, const std::string& fileName) {
   std::vector<Cell> page(static_cast<std::size_t>(RectCells(1, 1, kScreenRows, kScreenCols)));
   SaveRect(1, 1, kScreenRows, kScreenCols, page);
   const std::string& viewer = app.config.viewerPath;
+  const std::string talview = app.programDir + std::string(kInstalledViewer);
   int notStarted = 0;
+  bool replaced = false;
   {
     const ConsoleSuspended handover;
     RunProgram(viewer, ViewerArguments(viewer, app.programDir + fileName));
     // Set only when the viewer could not be started; its own exit status
     // does not count.
     notStarted = DosErrorCode();
+    // The default viewer is the board's PAGEVIEW.EXE, a DOS program that
+    // Linux cannot start unless the sysop made a runner for it: the viewer
+    // installed beside TALSETUP shows the file instead.
+    if (notStarted != 0 && StartFailedForFormat() && FileExists(talview) != 0) {
+      RunProgram(talview, ViewerArguments(talview, app.programDir + fileName));
+      notStarted = DosErrorCode();
+      replaced = notStarted == 0;
+    }
   }
   RestoreRect(1, 1, kScreenRows, kScreenCols, page);
   if (clock) StartTitleClock(app);
+  if (replaced) ShowViewerNote(app, viewer);
   if (notStarted != 0) {
     const std::string text =
         "Error starting viewer [" + viewer + "] - " + ErrorText(notStarted);
     Ask(app, "", "", text, std::min(static_cast<int>(text.size()), kMessageMaxWidth), kRed);
   }
+}
+
+void ShowViewerNote(SetupApp& app, const std::string& viewer) {
+  if (app.viewerNoteShown) return;
+  app.viewerNoteShown = true;
+  const std::size_t slash = viewer.rfind('/');
+  const std::string name = slash == std::string::npos ? viewer : viewer.substr(slash + 1);
+  std::string note = name + " is a DOS program: " + std::string(kInstalledViewer) +
+                     " shows the files (set the viewer in the configuration)";
+  note = PadRight(note.substr(0, kViewerNoteWidth), kViewerNoteWidth);
+  PrintAt(note, kViewerNoteRow, kViewerNoteCol, app.Attr(colour::kBlue, colour::kCyan));
 }
 
 }  // namespace tal

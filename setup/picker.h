@@ -73,9 +73,23 @@ std::vector<std::string> ViewerArguments(std::string_view viewerPath, const std:
 
 // Shows programDir + fileName with the configured viewer: the title band's
 // clock stops and the page is saved, the terminal is handed to the viewer
-// while it runs, then the page and the clock come back. A viewer that
-// cannot be started is reported in a red message window; its exit status
-// is not looked at.
+// while it runs, then the page and the clock come back. A viewer the system
+// cannot execute (a DOS program such as the default PAGEVIEW.EXE, with no
+// runner made for it) is replaced by the installed talview, and the title
+// band's second line says so, once a run. A viewer that cannot be started
+// otherwise is reported in a red message window; its exit status is not
+// looked at.
 void ViewDisplayFile(SetupApp& app, const std::string& fileName);
+
+// The viewer installed beside the programs.
+inline constexpr std::string_view kInstalledViewer = "talview";
+// Where the note of a replaced viewer stands: the title band's second line.
+inline constexpr int kViewerNoteRow = 3;
+inline constexpr int kViewerNoteCol = 3;
+inline constexpr std::size_t kViewerNoteWidth = 76;
+
+// The note, once a run: "<viewer> is a DOS program: talview shows the
+// files (set the viewer in the configuration)".
+void ShowViewerNote(SetupApp& app, const std::string& viewer);
 
 }  // namespace tal

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/config.h"
 #include "dbase/dbase.h"
 #include "dos/dates.h"
 #include "tests/bulletin_fixture.h"
@@ -133,6 +134,24 @@ TEST_F(BulletinProgram, ListsRecentCallersWithTheirDates) {
   EXPECT_EQ("02)     07         PADDED NAME                  " + tal::NumToDate(today) + "    ",
             Row(bulletin, 1, 2));
   EXPECT_EQ(std::string(62, ' '), Row(bulletin, 1, 3));
+}
+
+// A bulletin path without a leading "/" is taken from the program directory,
+// not from wherever TALBOARD was started (the monitor starts it in the
+// node's work area).
+TEST_F(BulletinProgram, ARelativeBulletinPathIsTakenFromTheProgramDirectory) {
+  tal::ConfigRecord config;
+  ASSERT_TRUE(tal::ReadConfig(program, config));
+  config.bulletinPath = "BULL2.BBS";
+  ASSERT_TRUE(tal::WriteConfig(program, config));
+  Add({{"SOME CALLER", "03", today}});
+  const testkit::RunResult r = Talboard();
+  EXPECT_EQ(0, r.exitCode) << r.out;
+  EXPECT_GE(testkit::ReadFile(program + "BULL2.BBS").size(), kPageBytes);
+  EXPECT_FALSE(testkit::Exists(dir / "BULL2.BBS"));
+  EXPECT_EQ(tal::BulletinFile(" BULLET/B.BBS ", "/p/"), "/p/BULLET/B.BBS");
+  EXPECT_EQ(tal::BulletinFile("/w/B.BBS", "/p/"), "/w/B.BBS");
+  EXPECT_EQ(tal::BulletinFile("   ", "/p/"), "");
 }
 
 TEST_F(BulletinProgram, NoPagesLeaveTheBulletinEmpty) {

@@ -104,7 +104,12 @@ class ConfigEditorTest : public testing::ConsoleTest {
   std::string SysopRef() const { return kSysopAlias.substr(0, 10); }
 
   bool ExchangeFilesLeft() const {
-    return testkit::Exists(work_ / "KEMBRIX3.NAM") || testkit::Exists(work_ / "KEMBRIX3.TXT");
+    for (const testkit::TempDir* dir : {&work_, &prog_}) {
+      if (testkit::Exists(*dir / "KEMBRIX3.NAM") || testkit::Exists(*dir / "KEMBRIX3.TXT")) {
+        return true;
+      }
+    }
+    return false;
   }
 
   testkit::TempDir prog_, wc_, work_;
@@ -312,6 +317,22 @@ TEST_F(ConfigEditorTest, BulletinAndViewerPathsAreStoredTrimmedAsTyped) {
   EXPECT_EQ(stored.viewerPath, "/usr/bin/Less");
 }
 
+// A relative bulletin path is taken from the program directory, and the form
+// says so once it is entered.
+TEST_F(ConfigEditorTest, ARelativeBulletinPathSaysWhereTheBulletinLands) {
+  Keys({kDown, kDown, kDown, kDown, kDown, kEnter, kAltC});
+  Type("BULL.BBS");
+  Keys({kEnter});
+  std::string told;
+  QueueWaitCall([&] { told = testing::Find("The bulletin will be written to").line; });
+  Keys({" "});
+  const ConfigRecord stored = RunAndLeave();
+  EXPECT_EQ(stored.bulletinPath, "BULL.BBS");
+  EXPECT_NE(told.find("The bulletin will be written to " + prog_.path() + "BULL.BBS"),
+            std::string::npos)
+      << told;
+}
+
 TEST_F(ConfigEditorTest, ChoicesAreAskedAgainUntilTheAnswerFits) {
   struct Case {
     std::vector<std::string> keys;  // from field 1
@@ -401,7 +422,9 @@ TEST_F(ConfigEditorTest, LeavingWritesEveryFieldAndTheSysopReference) {
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_EQ(journal[0].program, "KEMBRIX3.EXE");
   EXPECT_EQ(journal[0].tail, "/1 " + wc_.path());
-  EXPECT_EQ(journal[0].cwd, work_.path());
+  // In the program directory, which the board's user can write, not in the
+  // folder TALSETUP was started from.
+  EXPECT_EQ(journal[0].cwd, prog_.path());
   EXPECT_EQ(journal[0].exchange["KEMBRIX3.NAM"], "Morgan Reyes\r\n");
   EXPECT_EQ(journal[0].exitCode, 0);
 }
@@ -455,14 +478,33 @@ TEST_F(ConfigEditorDeathTest, UnreadableMakeWildEndsTheProgram) {
   ExpectFatal();
 }
 
-TEST_F(ConfigEditorDeathTest, FailedLookUpEndsTheProgram) {
-  ASSERT_TRUE(simbbs::ForceNextExit(wc_.path(), simbbs::Utility::Kembrix3, 2).ok());
-  ExpectFatal();
-}
-
-TEST_F(ConfigEditorDeathTest, MissingLookUpUtilityEndsTheProgram) {
-  std::filesystem::remove(wc_ / "KEMBRIX3.EXE");
-  ExpectFatal();
+// A look-up that fails (the utility says no, or cannot be started) loses no
+// form: the sysop is told, and the configuration is saved with the
+// reference it had.
+TEST_F(ConfigEditorTest, AFailedLookUpIsToldAndTheFormSavedAllTheSame) {
+  const std::vector<std::function<void()>> failures = {
+      [&] { ASSERT_TRUE(simbbs::ForceNextExit(wc_.path(), simbbs::Utility::Kembrix3, 2).ok()); },
+      [&] { std::filesystem::remove(wc_ / "KEMBRIX3.EXE"); },
+  };
+  for (const auto& fail : failures) {
+    Reset();
+    fail();
+    app_->config.sysopRef = "KEPT-REF  ";
+    app_->config.resetDays = " 33";
+    std::string told;
+    Keys({kEsc});
+    QueueWaitCall([&] { told = testing::Find("Error running KEMBRIX3.EXE").line; });
+    Keys({" "});
+    EXPECT_EQ(EditConfiguration(*app_).state(), Outcome::State::kDone);
+    EXPECT_NE(told.find("Error running KEMBRIX3.EXE - the configuration is saved"),
+              std::string::npos)
+        << told;
+    ConfigRecord stored;
+    ASSERT_TRUE(ReadConfig(prog_.path(), stored));
+    EXPECT_EQ(stored.sysopRef, "KEPT-REF  ");
+    EXPECT_EQ(stored.resetDays, " 33");
+    EXPECT_FALSE(ExchangeFilesLeft());
+  }
 }
 
 TEST_F(ConfigEditorDeathTest, FailedConfigurationWriteEndsTheProgram) {
@@ -553,9 +595,6 @@ TEST_F(ConfigEditorTerminalTest, FatalErrorsOfLeaving) {
       {"short MAKEWILD.DAT",
        [&] { testkit::WriteFile(wc_ / "MAKEWILD.DAT", std::string(40, '\0')); }, prog_.path(),
        "Error reading [MAKEWILD.DAT] - Input past end"},
-      {"look-up fails",
-       [&] { simbbs::ForceNextExit(wc_.path(), simbbs::Utility::Kembrix3, 2); }, prog_.path(),
-       "Error running KEMBRIX3.EXE"},
       {"no program directory", [] {}, prog_ / "missing/",
        "Error reading configuration file - Path not found"},
   };

@@ -368,7 +368,8 @@ TEST_F(MonitorActionsTest, UtilityThatCannotStartIsNamedOnStandardError) {
                           ") Activate TALLIVOS for ALICE WONG");
     EXPECT_EQ(log[2], "hh:mm (" + DateText().substr(0, 5) + "): " + c.line);
     EXPECT_EQ(r.err, "TALLIVOS: KEMBRIX3.EXE could not be started: " + utility + ": " + c.reason +
-                         " (see docs/sysop-guide.md, \"The board's DOS utilities\")\n");
+                         " (see " + prog() +
+                         "doc/sysop-guide.md, \"The board's DOS utilities\")\n");
     EXPECT_TRUE(DropRecords().records.empty());
   }
 
@@ -395,8 +396,8 @@ TEST_F(MonitorActionsTest, MessageUtilityThatCannotStartIsNamedOnStandardError) 
   EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "Sending user a message... ERROR"), r.lines.end())
       << testing::PrintToString(r.lines);
   EXPECT_EQ(r.err, "TALLIVOS: KEMBRIX2.EXE could not be started: " + wc() +
-                       "KEMBRIX2.EXE: No such file or directory (see docs/sysop-guide.md, "
-                       "\"The board's DOS utilities\")\n");
+                       "KEMBRIX2.EXE: No such file or directory (see " + prog() +
+                       "doc/sysop-guide.md, \"The board's DOS utilities\")\n");
 }
 
 TEST_F(MonitorActionsTest, UnknownCallerAndUnusableAnswers) {

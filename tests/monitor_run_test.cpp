@@ -95,6 +95,11 @@ TEST_F(MonitorRunTest, StartUpFailures) {
        "Tallivos configuration not set."},
       {"no node", [](MonitorFixture&) {}, "", "Please set WCNODEID in the environment"},
       {"blank node", [](MonitorFixture&) {}, "   ", "Please set WCNODEID in the environment"},
+      {"a name, not a number", [](MonitorFixture&) {}, "NODE1",
+       "WCNODEID=\"NODE1\" is not a node number from 1 to 999"},
+      {"node 0", [](MonitorFixture&) {}, "0", "WCNODEID=\"0\" is not a node number from 1 to 999"},
+      {"past 999", [](MonitorFixture&) {}, " 1000", "WCNODEID=\"1000\" is not a node number from 1 to 999"},
+      {"a sign", [](MonitorFixture&) {}, "-1", "WCNODEID=\"-1\" is not a node number from 1 to 999"},
       {"no MAKEWILD.DAT",
        [](MonitorFixture& f) {
          f.Call(1, "ALICE WONG");
@@ -302,11 +307,14 @@ TEST_F(MonitorRunTest, BlankDayFieldCountsAsDayZero) {
 }
 
 TEST_F(MonitorRunTest, NodeNaming) {
-  for (std::string node : {"7", "12"}) {
-    SCOPED_TRACE(node);
+  // Written with blanks or leading zeros, a node is the same node for its
+  // log, its work area and its mark.
+  for (const auto& [node, written] : std::vector<std::pair<std::string, std::string>>{
+           {"7", " 7 "}, {"12", "12"}, {"7", "07"}, {"12", "0012"}}) {
+    SCOPED_TRACE(written);
     Reset();
     Call(std::stoi(node), "ALICE WONG");
-    RunOutput r = RunMonitor(" " + node + " ");
+    RunOutput r = RunMonitor(written);
     ASSERT_FALSE(r.lines.empty());
     EXPECT_EQ(r.lines.front(), "Tallivos detect user drop carrier");
     std::string suffix = node.size() == 1 ? "00" + node : "0" + node;
@@ -339,12 +347,14 @@ TEST_F(MonitorRunTest, CombinedLogGetsTheLinesWithoutDate) {
   EXPECT_EQ(RunMonitor("1").lines, Lines({"User did not drop carrier"}));
 }
 
-TEST_F(MonitorRunTest, NodeZeroAppendsAMarkEveryRun) {
+// Node 0 has no record of its own in NODEMARK.DBF: it used to append a new
+// mark every run. It is no node number, and the run stops before the table.
+TEST_F(MonitorRunTest, NodeZeroIsRefusedAndAddsNoMark) {
   ASSERT_TRUE(WriteFile(wc() + "ACTIVITY.000", std::string(100, 'x') + "\r\n"));
   int before = NodeMarkCount();
+  EXPECT_EQ(RunMonitor("0").lines.back(), "WCNODEID=\"0\" is not a node number from 1 to 999");
   RunMonitor("0");
-  RunMonitor("0");
-  EXPECT_EQ(NodeMarkCount(), before + 2);
+  EXPECT_EQ(NodeMarkCount(), before);
 }
 
 }  // namespace

@@ -414,6 +414,35 @@ TEST_F(PickerViewerTest, AViewerThatCannotStartIsReported) {
   }
 }
 
+// The default viewer is a DOS program Linux cannot start: the installed
+// talview shows the file instead, and the title band says so once a run.
+TEST_F(PickerViewerTest, ADosViewerGivesWayToTheInstalledViewer) {
+  ASSERT_TRUE(testkit::WriteFile(prog() + "PAGEVIEW.EXE", "MZ not a Linux program\n"));
+  ::chmod((prog() + "PAGEVIEW.EXE").c_str(), 0755);
+  const std::string talview = app_.programDir + "talview";
+  ASSERT_TRUE(testkit::WriteFile(
+      talview, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/ARGS.TXT\"\n"));
+  ::chmod(talview.c_str(), 0755);
+  app_.config.viewerPath = prog() + "PAGEVIEW.EXE";
+  const std::string note =
+      "PAGEVIEW.EXE is a DOS program: talview shows the files (set the viewer in the configurat";
+  for (int view = 1; view <= 2; ++view) {
+    PrintAt(std::string(76, ' '), 3, 3, 0x31);
+    bool asked = false;
+    QueuePause();
+    QueueInput(kF2);
+    QueueWaitCall([&] {
+      asked = Find("Error starting viewer").row != 0;
+      // Shown after the first view only; the line is not written again.
+      EXPECT_EQ(ScreenRowText(3).substr(2, 76) == note.substr(0, 76), view == 1) << view;
+    });
+    QueueInput(kEsc);
+    EXPECT_EQ(PickDisplayFile(app_, kHeaderFiles, "", PickerMode::kChooseExisting), "N/A");
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(testkit::ReadFile(app_.programDir + "ARGS.TXT"), app_.programDir + "A.HDR\n");
+  }
+}
+
 // ---- TALSETUP installed, in a terminal --------------------------------------
 
 class PickerProgram : public testing::InstalledSetup {

@@ -306,16 +306,22 @@ TEST_F(SetupProgram, LookUpUtilityThatCannotStartIsNamedAfterTheScreen) {
   tmuxkit::Terminal& t = *terminal;
   t.SendKeys({"Escape"});
   ASSERT_TRUE(Wait(t, "Error running KEMBRIX3.EXE"));
+  // The form is saved all the same; the menu follows, and its exit.
   t.SendKeys({"Enter"});
+  ASSERT_TRUE(Wait(t, "Tallivos Options"));
+  t.SendKeys({"Escape"});
+  ASSERT_TRUE(Wait(t, "Exit to dos"));
+  t.SendKeys({"y"});
   ASSERT_TRUE(Wait(t, "END status=0"));
   EXPECT_FALSE(t.AlternateScreen());
   // Joined, since the line is wider than the pane.
   const std::string pane = t.Tmux({"capture-pane", "-p", "-J", "-t", "app"});
   EXPECT_NE(std::string::npos,
             pane.find("TALSETUP: KEMBRIX3.EXE could not be started: " + utility +
-                      ": Exec format error (see docs/sysop-guide.md, \"The board's DOS utilities\")"))
+                      ": Exec format error (see " + prog() +
+                      "doc/sysop-guide.md, \"The board's DOS utilities\")"))
       << pane;
-  EXPECT_FALSE(testkit::Exists(prog() + "TALLIVOS.CFG"));
+  EXPECT_TRUE(testkit::Exists(prog() + "TALLIVOS.CFG"));
 }
 
 // In a terminal smaller than 80 x 25 the program says what it needs, and

@@ -59,7 +59,12 @@ std::vector<std::string> GuideMessages() {
   static const std::regex quoted("`([^`]+)`");
   for (const std::string& line : testkit::Lines(guide.substr(begin, end - begin))) {
     if (!line.starts_with("|")) continue;
-    const std::string cell = line.substr(1, line.find('|', 1) - 1);
+    // The first cell ends at the first "|" that is not written "\|" (a bar
+    // inside a message, as Markdown tables take it).
+    std::size_t bar = 1;
+    while ((bar = line.find('|', bar)) != std::string::npos && line[bar - 1] == '\\') ++bar;
+    std::string cell = line.substr(1, bar == std::string::npos ? std::string::npos : bar - 1);
+    for (std::size_t at; (at = cell.find("\\|")) != std::string::npos;) cell.erase(at, 1);
     for (std::sregex_iterator it(cell.begin(), cell.end(), quoted), e; it != e; ++it) {
       messages.push_back((*it)[1]);
     }
@@ -242,7 +247,7 @@ std::set<std::string> SourceMessages(const std::string& path, const std::string&
 // Every literal message of the programs' sources, with the file it is in.
 std::vector<std::pair<std::string, std::string>> ProgramMessages() {
   std::vector<std::pair<std::string, std::string>> all;
-  for (const char* dir : {"monitor", "bulletin", "setup", "editor"}) {
+  for (const char* dir : {"monitor", "bulletin", "setup", "editor", "tools/viewer", "tools/dosrun"}) {
     if (!std::filesystem::is_directory(kSource + dir)) continue;
     std::vector<std::string> files;
     std::string folder;
@@ -282,7 +287,8 @@ std::vector<std::pair<std::string, std::string>> LayerMessages() {
     add(LookupFailureText(code, "<name>"), "bbs/kembrix: look-up exit code " + std::to_string(code));
   }
   add(kUnreadableAnswerText, "bbs/kembrix: unreadable answer");
-  add(UtilityStartNote("<program>", "<utility>", "<path>", "<reason>"), "bbs/kembrix: start failed");
+  add(UtilityStartNote("<program>", "<utility>", "<path>", "<reason>", "<program directory>/"),
+      "bbs/kembrix: start failed");
   return all;
 }
 
@@ -315,7 +321,9 @@ TEST(SysopGuide, EveryProgramMessageHasARow) {
   const std::vector<std::string> rows = GuideMessages();
   const auto messages = ProgramMessages();
   // The reading of the sources must find the messages it is known to hold.
-  for (const char* known : {"Please set WCNODEID in the environment", "Error running KEMBRIX3.EXE",
+  for (const char* known : {"Please set WCNODEID in the environment",
+                            "Error running KEMBRIX3.EXE - the configuration is saved with the "
+                            "sysop's reference as it was",
                             "           --> Sending User a message... ", "Delete user ",
                             "Exit to dos (Y)es (N)o?", " Activate TALLIVOS for ",
                             "'nd times the user drop carrier"}) {

@@ -19,6 +19,9 @@
 #include <sstream>
 #include <thread>
 
+#include "dos/system.h"
+#include "dos/usage.h"
+
 extern char** environ;
 
 namespace tal::dosrun {
@@ -29,6 +32,37 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxTail = 126;
 constexpr int kMaxTimeout = 24 * 60 * 60;
 constexpr const char* kExitFile = "RC.TXT";
+
+// The runner's --help. An unknown option ends with the status of unusable
+// arguments, never with one a DOS program could have given.
+const ProgramUsage kUsage{
+    .name = "dosrun",
+    .manSection = "1",
+    .forms = {"PROGRAM.EXE [ARGUMENT]..."},
+    .summary = "Run one of the board's DOS programs under DOSBox and return its exit code.",
+    .details = "Linked under a utility's name (KEMBRIX3.EXE) that DOSRUN.CFG maps to a real DOS "
+               "program, it runs that program instead, and every argument is the program's.",
+    .arguments =
+        {
+            {"PROGRAM.EXE", "the DOS program: an 8.3 name ending in .EXE or .COM"},
+            {"ARGUMENT", "handed to the program; the Wildcat directory and what lies in it "
+                         "become the same place on C:"},
+        },
+    .environment =
+        {
+            {"DOSRUN_CONFIG", "the settings file (default: DOSRUN.CFG beside the runner)"},
+            {"TMPDIR", "where the run's scratch directory is made (default /tmp)"},
+        },
+    .exitStatus =
+        {
+            {"0-255", "the DOS program's own exit code"},
+            {"125", "the settings or the arguments cannot be used; an unknown option"},
+            {"126", "DOSBox could not start, ran past the time limit or gave no exit code; "
+                    "or DOSRUN.LCK cannot be locked"},
+            {"127", "the DOS program does not exist"},
+        },
+    .wrongOptionStatus = kExitSettings,
+};
 
 std::string Trim(std::string_view s) {
   const auto b = s.find_first_not_of(" \t\r");
@@ -69,6 +103,14 @@ std::string Dirname(const std::string& path) {
 std::string Basename(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name the runner stands in for a DOS utility under (way A): a DOS program's
+// name, 8.3 and ending in .EXE or .COM.
+bool IsDosProgramName(const std::string& name) {
+  const auto dot = name.rfind('.');
+  const std::string ext = dot == std::string::npos ? "" : Upper(name.substr(dot + 1));
+  return IsDosName(name) && (ext == "EXE" || ext == "COM");
 }
 
 std::string Absolute(const std::string& path) {
@@ -389,6 +431,15 @@ std::string DosboxConfig(const std::string& scratch, bool mountCurrent) {
 
 int Main(int argc, char** argv) {
   if (argc < 1 || argv[0] == nullptr) return Fail(kExitSettings, "started without a name");
+  // Under a DOS program's name every argument is that program's. Else a first
+  // argument starting with "-" is the runner's own option, answered before
+  // the settings are read ("./-X.EXE" names a program whose name starts so).
+  if (argc >= 2 && !IsDosProgramName(Basename(argv[0]))) {
+    if (const auto status = AnswerOptions(std::span<const char* const>(argv + 1, 1), kUsage,
+                                          ProgramDir())) {
+      return *status;
+    }
+  }
   std::error_code ec;
 
   Settings settings;
