@@ -297,4 +297,12 @@ int MaxInt(int a, int b) { return a > b ? a : b; }
 
 int MinInt(int a, int b) { return a < b ? a : b; }
 
+std::string AsciiUpper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
 }  // namespace tal

@@ -11,6 +11,10 @@
 
 namespace tal {
 
+// text with the letters a-z made A-Z; every other byte (code page 437
+// letters too) as it is.
+std::string AsciiUpper(std::string_view text);
+
 // s without leading and trailing blanks and NULs.
 std::string TrimBlanks(const std::string& s);
 // s with every blank removed except between double quotes.

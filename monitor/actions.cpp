@@ -29,6 +29,9 @@ void Report(RunContext& run, const std::string& logText, const std::string& scre
   run.window.Print(screenText, attr);
 }
 
+// What trial mode adds to an action it did not carry out.
+const std::string kTrialMark = " (trial: not done)";
+
 StepEnd WriteBack(RunContext& run) {
   const std::string kMessage = "Error updating user record";
   if (!WriteUserFile(kUserFile, run.user)) return fail_run(run, FailKind::kSystem, kMessage);
@@ -99,12 +102,16 @@ StepEnd ApplyActions(RunContext& run) {
     if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error opening [TALLIVOS.NDX]", status);
     status = IndexLocate(profiles, key, kLocateExact, recordNumber);
     IndexClose(profiles);
-    if (status != kDbOk) return fail_run(run, FailKind::kPlain, notConfigured);
+    if (status != kDbOk) {
+    run.actionsTaken.push_back("NOTCONFIGURED");
+    return fail_run(run, FailKind::kPlain, notConfigured);
+  }
   }
   int status = TableOpen(run.profileTable, run.programDir + "TALLIVOS.DBF", run.openMode);
   if (status != kDbOk) return fail_run(run, FailKind::kTable, "Error opening [TALLIVOS.DBF]", status);
   std::string record;
   if (RecordRead(run.profileTable, recordNumber, record) != kDbOk) {
+    run.actionsTaken.push_back("NOTCONFIGURED");
     return fail_run(run, FailKind::kPlain, notConfigured);
   }
 
@@ -126,9 +133,16 @@ StepEnd ApplyActions(RunContext& run) {
 
   run.userChanged = false;
   WriteLog(run, "      Action taken:");
+  if (run.trial) WriteLog(run, "      Trial mode: what follows is logged, not done");
   Decision decision = Decide(count, plan.deleteAt, plan.disableAt, !plan.newProfile.empty());
 
   if (decision.deleteUser) {
+    run.actionsTaken.push_back("DELETE");
+    if (run.trial) {
+      Report(run, "Delete user ............. YES" + kTrialMark,
+             "Delete user ............. YES" + kTrialMark);
+      return StepEnd::kHandled;
+    }
     int result = RunUtility(run.wildcatDir, kUserUtility,
                             std::vector<std::string>{"/D", run.wildcatDir});
     if (result == 0) {
@@ -142,19 +156,22 @@ StepEnd ApplyActions(RunContext& run) {
   }
   Report(run, "Delete user ............. BYPASS", "Delete user ............. BYPASS");
 
+  const std::string mark = run.trial ? kTrialMark : "";
   if (decision.disableUser) {
+    run.actionsTaken.push_back("DISABLE");
     run.user.Set(kFieldDisabled, "YES");
     run.userChanged = true;
-    Report(run, "Disable user ............ YES", "Disable user ............ YES");
+    Report(run, "Disable user ............ YES" + mark, "Disable user ............ YES" + mark);
   } else {
     Report(run, "Disable user ............ BYPASS", "Disable user ............ BYPASS");
   }
 
   if (decision.changeProfile) {
+    run.actionsTaken.push_back("MOVE>" + TrimBlanks(plan.newProfile));
     run.user.Set(kFieldProfile, plan.newProfile);
     run.userChanged = true;
-    Report(run, "Change profile .......... " + plan.newProfile,
-           "Change profile .......... " + plan.newProfile);
+    Report(run, "Change profile .......... " + plan.newProfile + mark,
+           "Change profile .......... " + plan.newProfile + mark);
   } else {
     Report(run, "Change profile .......... BYPASS", "Change profile .......... BYPASS");
   }
@@ -162,7 +179,9 @@ StepEnd ApplyActions(RunContext& run) {
   StepEnd end = DeliverNotice(run, plan);
   if (end != StepEnd::kGoOn) return end;
 
-  if (run.userChanged) {
+  // In trial mode the account is not written: the changes above stay in
+  // this run's copy of the record.
+  if (run.userChanged && !run.trial) {
     end = WriteBack(run);
     if (end != StepEnd::kGoOn) return end;
   }

@@ -20,6 +20,9 @@ const tal::ProgramUsage kUsage{
         {
             {"WCNODEID", "the node number (required): names ACTIVITY.nnn, the node's entry in "
                          "NODEINFO.DAT and its work area WCWORK/NODEn"},
+            {"TALLIVOS_TRIAL", "1, Y, YES, ON or TRUE: trial mode; the drop is counted and "
+                               "logged, no sanction is applied, and the run log says what "
+                               "would have been done"},
             {"NO_COLOR", "when set, the status window is drawn without colours"},
             {"TERM", "the terminal type; without a terminal (or with TERM=dumb) the status "
                      "lines go to standard output"},

@@ -143,6 +143,9 @@ std::string DisplayFileName(std::string_view field1) {
 
 namespace {
 
+// What trial mode adds to a notice it did not deliver.
+const std::string kTrialNotDone = " (trial: not done)";
+
 // Longest line accepted from a header or comment file, plus one.
 constexpr int kTextLineBuffer = 300;
 // The result of a message request that was never handed to the utility.
@@ -157,9 +160,16 @@ StepEnd CreateDisplayFile(RunContext& run, const ActionPlan& plan) {
   const std::string& field1 = run.user.Get(kFieldRecordNumber);
   bool noHeader = plan.headerFile == kNotApplicable;
   bool noComment = plan.commentFile == kNotApplicable;
-  WriteLog(run, CreateUserLogLine(field1, plan.headerFile, plan.commentFile));
-  run.window.Show(CreateUserScreenLine(field1, plan.headerFile, plan.commentFile), kAttrStatus);
+  const std::string mark = run.trial && !(noHeader && noComment) ? kTrialNotDone : "";
+  WriteLog(run, CreateUserLogLine(field1, plan.headerFile, plan.commentFile) + mark);
+  run.window.Show(CreateUserScreenLine(field1, plan.headerFile, plan.commentFile) + mark,
+                  kAttrStatus);
   if (noHeader && noComment) {
+    run.window.Advance();
+    return StepEnd::kGoOn;
+  }
+  run.actionsTaken.push_back("NOTICE");
+  if (run.trial) {
     run.window.Advance();
     return StepEnd::kGoOn;
   }
@@ -223,6 +233,13 @@ StepEnd SendMessage(RunContext& run, const ActionPlan& plan) {
   if (plan.messageFile == kNotApplicable) {
     run.window.Show("Sending user a message... BYPASS", kAttrStatus);
     WriteLog(run, prefix + "BYPASS");
+    run.window.Advance();
+    return StepEnd::kGoOn;
+  }
+  run.actionsTaken.push_back("MESSAGE");
+  if (run.trial) {
+    WriteLog(run, prefix + plan.messageFile + kTrialNotDone);
+    run.window.Show("Sending user a message... " + plan.messageFile + kTrialNotDone, kAttrStatus);
     run.window.Advance();
     return StepEnd::kGoOn;
   }

@@ -157,8 +157,14 @@ int NodeNumber(const std::string& text) {
   return node >= 1 && node <= kMaxNode ? node : 0;
 }
 
+bool TrialRequested(const std::string& value) {
+  const std::string word = AsciiUpper(TrimBlanks(value));
+  return word == "1" || word == "Y" || word == "YES" || word == "ON" || word == "TRUE";
+}
+
 StepEnd RunSteps(RunContext& run) {
   run.programDir = ProgramDir();
+  run.trial = TrialRequested(EnvValue("TALLIVOS_TRIAL"));
   if (!LoadConfiguration(run)) {
     return fail_run(run, FailKind::kSystem, "Error reading configuration file");
   }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "bbs/kembrix.h"
 #include "data/fatal_error.h"
@@ -51,6 +52,10 @@ struct RunContext {
   long resetDays = 0;
   int bulletinPages = 0;
 
+  // Trial mode (TALLIVOS_TRIAL): everything is counted and logged, nothing
+  // is applied to the caller's account.
+  bool trial = false;
+
   // Node and caller.
   std::string nodeText;
   std::string activityLogName;
@@ -59,6 +64,9 @@ struct RunContext {
   UserFields user;
   bool userChanged = false;
   DropResult drop;
+  // What the actions did (or, in trial mode, would have done), one word
+  // each: DELETE, DISABLE, MOVE>profile, NOTICE, MESSAGE, NOTCONFIGURED.
+  std::vector<std::string> actionsTaken;
 
   // Open resources; the finishing step closes what is open.
   std::string savedDir;
@@ -84,6 +92,10 @@ StepEnd fail_run(RunContext& run, FailKind kind, const std::string& message, int
 // zeros allowed, 1 to kMaxNode; 0 for anything else.
 inline constexpr int kMaxNode = 999;
 int NodeNumber(const std::string& text);
+
+// Whether the value of TALLIVOS_TRIAL asks for trial mode: 1, Y, YES, ON or
+// TRUE in any letter case.
+bool TrialRequested(const std::string& value);
 
 // finish_run closes what is open, removes the exchange files, starts the
 // bulletin generator after a handled drop, goes back to the saved directory

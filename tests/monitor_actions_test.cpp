@@ -88,6 +88,54 @@ TEST_F(MonitorActionsTest, DeleteAtTheThreshold) {
   EXPECT_EQ(DropRecords().records, Lines({" " + PadRight("ALICE WONG", 25) + Day5(Today()) + "03"}));
 }
 
+// Trial mode counts and logs, and applies nothing: no delete, no update of
+// the account, no display file, no message; the log says what would have
+// been done.
+TEST_F(MonitorActionsTest, TrialModeLogsWhatItWouldDo) {
+  const std::map<std::string, std::string> trial = {{"TALLIVOS_TRIAL", "yes"}};
+  // The delete threshold.
+  SetProfile("NORMAL", 3, 0, {});
+  AddDropRecord("ALICE WONG", Today(), 2);
+  Call(1, "ALICE WONG");
+  RunOutput r = RunMonitor("1", trial);
+  EXPECT_EQ(ActionLines(r), Lines({"Delete user ............. YES (trial: not done)",
+                                   "Updating top 10 user display file"}));
+  std::vector<std::string> log = RunLog("TALLIVOS.001");
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
+            Lines({"      Action taken:", "      Trial mode: what follows is logged, not done",
+                   "           --> Delete user ............. YES (trial: not done)"}));
+  EXPECT_EQ(Tails(), Lines({"KEMBRIX3.EXE /1 " + wc()}));
+  EXPECT_TRUE(simbbs::FindUser(wc(), "ALICE WONG").has_value());
+  EXPECT_EQ(DropRecords().records, Lines({" " + PadRight("ALICE WONG", 25) + Day5(Today()) + "03"}));
+
+  // Disable, a new profile and a notice.
+  Reset();
+  SetProfile("NORMAL", 0, 1, {{1, {"WARN", "", "", "TWIT"}}});
+  ASSERT_TRUE(WriteFile(prog() + "WARN.HDR", "Hello\r\n"));
+  Call(1, "ALICE WONG");
+  r = RunMonitor("1", trial);
+  EXPECT_EQ(ActionLines(r),
+            Lines({"Delete user ............. BYPASS",
+                   "Disable user ............ YES (trial: not done)",
+                   "Change profile .......... TWIT (trial: not done)",
+                   "Create USER2.BBS......... WARN.HDR (trial: not done)",
+                   "Updating top 10 user display file"}));
+  EXPECT_EQ(Tails(), Lines({"KEMBRIX3.EXE /1 " + wc()}));
+  EXPECT_FALSE(testkit::Exists(wc() + "DISP/MAIN/USER2.BBS"));
+  EXPECT_EQ(simbbs::FindUser(wc(), "ALICE WONG")->field(8), "NORMAL");
+
+  // A message instead of a display file.
+  Reset();
+  SetProfile("NORMAL", 0, 0, {{1, {"", "", "BYE", ""}}});
+  ASSERT_TRUE(WriteFile(prog() + "BYE.IMP", "Bye\r\n"));
+  Call(1, "HANNA BERG");
+  r = RunMonitor("1", trial);
+  EXPECT_EQ(RunLog("TALLIVOS.001").back(),
+            "           --> Sending User a message... BYE.IMP (trial: not done)");
+  EXPECT_EQ(Tails(), Lines({"KEMBRIX3.EXE /1 " + wc()}));
+}
+
 TEST_F(MonitorActionsTest, FailedDeleteIsReportedAndTheRunEndsNormally) {
   SetProfile("NORMAL", 1, 0, {});
   FailUtilityAction("/D", 7);

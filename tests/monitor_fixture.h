@@ -106,9 +106,11 @@ class MonitorFixture : public ::testing::Test {
   }
 
   // Runs the installed TALLIVOS with WCNODEID = node ("" leaves it unset).
-  RunOutput RunMonitor(const std::string& node) {
+  RunOutput RunMonitor(const std::string& node,
+                       const std::map<std::string, std::string>& env = {}) {
     testkit::RunOptions options;
     options.cwd = start_->path();
+    options.env = env;
     if (node.empty()) {
       options.unsetEnv.push_back("WCNODEID");
     } else {
