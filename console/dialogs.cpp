@@ -251,16 +251,20 @@ int InputDialog(MsgWindowStack& stack, const InputDialogRequest& request, std::s
   const int labelCol =
       rect.left + 1 + (rect.textWidth - TextLength(request.label) - TextLength(value)) / 2;
   PrintAt(request.label, row, labelCol, colours(15, request.background));
-  int fieldRow = row;
-  int fieldCol = labelCol + TextLength(request.label);
+  const int fieldRow = row;
+  const int fieldCol = labelCol + TextLength(request.label);
   int cursorCol = fieldCol;
   int usedLength = 0;
   int exitCode = 0;
   MouseShow();
   SetCursor(true);
   do {
+    // The field editor hands a press outside the field back through its row
+    // and column: the field itself stays where it is.
+    int pressRow = fieldRow;
+    int pressCol = fieldCol;
     EditField(value, usedLength, exitCode, request.numericOnly ? 1 : 0, request.upperCase ? 1 : 0,
-              kFieldAttr, kFieldAttr, fieldRow, fieldCol, cursorCol);
+              kFieldAttr, kFieldAttr, pressRow, pressCol, cursorCol);
     // The field editor returns at once from an empty field; the dialog then
     // waits for Enter or Escape alone.
     if (value.empty()) exitCode = ReadKey();

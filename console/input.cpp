@@ -226,12 +226,25 @@ bool NumericChar(int ch) {
 // cursor there and the wait goes on.
 std::optional<int> FieldMouseWait(FieldEditor& field, int& row, int& col) {
   MouseShow();
+  // A button still down from before the field began is no press of its
+  // own: a press that ended an earlier edit of the field (the input dialog
+  // starts the field again after it) would end this one at once too, and
+  // the caller would loop without ever reading the release.
+  int held = ButtonsNow();
   for (;;) {
     if (!in.keys.empty()) {
       MouseHide();
       return std::nullopt;
     }
     const int buttons = ButtonsNow();
+    if (held != 0 && buttons != 0) {
+      if (!WaitInput(true, buttons)) {
+        MouseHide();
+        return std::nullopt;
+      }
+      continue;
+    }
+    held = 0;
     const int code = ClickCode(buttons);
     if (code != 0) {
       int r = 0, c = 0;

@@ -293,5 +293,33 @@ TEST_F(Dialogs, InputDialogEditsTheValueAndEscapeEmptiesIt) {
   EXPECT_EQ(stack_.Depth(), 0);
 }
 
+// A press outside the field ends the field editor, and the dialog starts it
+// again: the press must neither end the next edit at once (a right or middle
+// press used to hang the program there) nor move the field to where it was.
+TEST_F(Dialogs, PressesOutsideTheFieldLeaveItWhereItIs) {
+  MouseOn();
+  InputDialogRequest request;
+  request.heading = "ENTER A NAME";
+  request.label = "Name: ";
+  for (const int buttons : {1, 2, 4}) {
+    SCOPED_TRACE(buttons);
+    std::string value(4, ' ');
+    QueuePause();
+    QueueMouse(1, 1, buttons);
+    QueueMouse(1, 1, 0);
+    QueuePause();
+    QueueInput("ab");
+    std::string row;
+    QueueWaitCall([&] { row = testing::Find("Name: ").line; });
+    QueueInput("\r");
+    EXPECT_EQ(InputDialog(stack_, request, value), 13);
+    EXPECT_EQ(value, "ab  ");
+    // The text went into the field beside its label, not to row 1.
+    EXPECT_NE(row.find("Name: ab"), std::string::npos) << row;
+    EXPECT_EQ(stack_.Depth(), 0);
+    EXPECT_FALSE(InputPending());
+  }
+}
+
 }  // namespace
 }  // namespace tal
