@@ -281,6 +281,25 @@ int RecordRead(Table& table, std::int32_t recordNumber, std::string& record) {
   return kDbOk;
 }
 
+int RecordReadBlock(Table& table, std::int32_t first, std::int32_t count, std::string& records) {
+  auto& t = TableAccess::Of(table);
+  if (!t || t->fileClosed) return kDbNotOpen;
+  FileGuard guard(t->file, t->shared, t->scope, false);
+  if (guard.status() != kDbOk) return guard.status();
+  if (guard.locked()) {
+    if (int rc = RereadCount(*t); rc != kDbOk) return rc;
+  }
+  if (first < 1 || count < 0 || count > t->header.count - (first - 1)) return kDbRecordOutOfRange;
+  const std::uint64_t length = static_cast<std::uint64_t>(t->header.recordLength);
+  const std::uint64_t offset = static_cast<std::uint64_t>(t->header.headerLength) +
+                               static_cast<std::uint64_t>(first - 1) * length;
+  const std::uint64_t size = static_cast<std::uint64_t>(count) * length;
+  if (size > records.max_size()) return kDbBadArgument;
+  records.resize(static_cast<std::size_t>(size));
+  if (size == 0) return kDbOk;
+  return t->file.ReadAt(offset, records.data(), records.size());
+}
+
 int RecordWrite(Table& table, std::int32_t& recordNumber, std::string_view record) {
   auto& t = TableAccess::Of(table);
   if (!t || t->fileClosed) return kDbNotOpen;

@@ -125,6 +125,13 @@ class Index {
 int TableOpen(Table& table, const std::string& fileName, int openMode);
 // Pre: recordNumber in 1..count, else kDbRecordOutOfRange.
 int RecordRead(Table& table, std::int32_t recordNumber, std::string& record);
+// Reads count records from record number first on with one read of the
+// file, for a walk over a whole table: records receives the count records
+// one after the other, each as RecordRead gives it (count x the record
+// length bytes; the string's storage is reused). Pre: first >= 1, count >= 0
+// and first + count - 1 <= the record count, else kDbRecordOutOfRange. On a
+// failure the contents of records are unspecified.
+int RecordReadBlock(Table& table, std::int32_t first, std::int32_t count, std::string& records);
 // Replaces record recordNumber; 0 or count + 1 appends, and for 0 the new
 // number is stored in recordNumber. The record must be exactly the record length.
 int RecordWrite(Table& table, std::int32_t& recordNumber, std::string_view record);

@@ -12,6 +12,7 @@ packages=(
   dosbox                                               # the runner of the board's DOS utilities (tools/dosrun)
   systemd logrotate                                    # checks of dist/: systemd-analyze verify, logrotate
   man-db                                               # man -l on the manual pages (docs/man), with groff-base
+  chromium                                             # TALSTATS's HTML page shown headless (stats_program_test)
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "data/history.h"
 #include "data/tables.h"
 #include "dbase/dbase.h"
 
@@ -17,6 +18,12 @@ int main(int argc, char** argv) {
   int status = 0;
   if (!tal::tables::WriteDelivered(dir, file, status)) {
     std::fprintf(stderr, "maketables: %s: %s\n", file.c_str(), tal::TableErrorText(status).c_str());
+    return 1;
+  }
+  // The call history, empty: the monitor appends to it, TALSTATS reads it.
+  if (status = tal::CreateHistoryTable(dir + tal::kHistoryFileName); status != tal::kDbOk) {
+    std::fprintf(stderr, "maketables: %s: %s\n", tal::kHistoryFileName,
+                 tal::TableErrorText(status).c_str());
     return 1;
   }
   return 0;
