@@ -7,6 +7,10 @@
 //                    dropped call: configuration, tail scan, look-up through
 //                    the stand-in KEMBRIX3.EXE, drop update, actions, finish
 //   BM_DropUpdate    the drop update step alone, in this process
+//   BM_HeadlessDropHistory  BM_HeadlessDrop on an empty drop table with a
+//                    call history (DROPHIST.DBF) of 0 and of 1,000,000
+//                    records: the record the run appends must cost the same
+//                    (the target: at most 1.1 times)
 //
 //   monitor_bench
 // Figures: docs/performance-monitor.md.
@@ -25,6 +29,7 @@
 
 #include "bench/drop_table.h"
 #include "data/config.h"
+#include "data/history.h"
 #include "data/records.h"
 #include "data/tables.h"
 #include "dbase/dbase.h"
@@ -62,15 +67,17 @@ class Boards {
     if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
   }
 
-  const Board& For(long callers) {
-    auto it = boards_.find(callers);
+  const Board& For(long callers, long historyRecords = 0) {
+    const long key = callers * 10000000L + historyRecords;
+    auto it = boards_.find(key);
     if (it != boards_.end()) return it->second;
     if (root_.empty()) {
       char pattern[] = "/tmp/tallivos-bench-XXXXXX";
       root_ = mkdtemp(pattern);
     }
     Board b;
-    std::string base = root_ + "/" + std::to_string(callers) + "/";
+    std::string base =
+        root_ + "/" + std::to_string(callers) + "-" + std::to_string(historyRecords) + "/";
     b.prog = base + "prog/";
     b.wc = base + "wc/";
     std::filesystem::create_directories(b.prog);
@@ -86,9 +93,11 @@ class Boards {
     tal::tables::WriteDelivered(b.prog, file, status);
     AddProfile(b.prog);
     FillDropTable(b.prog, callers);
+    tal::CreateHistoryTable(b.prog + tal::kHistoryFileName);
+    FillHistory(b.prog, historyRecords);
     // The table's pages go to disk now rather than during the measured runs.
     sync();
-    return boards_.emplace(callers, b).first->second;
+    return boards_.emplace(key, b).first->second;
   }
 
  private:
@@ -102,6 +111,27 @@ class Boards {
     tal::RecordWrite(table, number, record.Compose());
     tal::IndexAddKey(index, record.Key(), number);
     tal::IndexClose(index);
+    tal::TableClose(table, tal::kCloseStrict);
+  }
+
+  // Calls of other callers on eight nodes, as a board's history grows.
+  static void FillHistory(const std::string& prog, long records) {
+    if (records == 0) return;
+    tal::Table table;
+    tal::TableOpen(table, prog + tal::kHistoryFileName, tal::kOpenSingle);
+    tal::HistoryRecord r;
+    const int today = tal::DateToNum(tal::DateText());
+    for (long i = 0; i < records; ++i) {
+      r.userName = "CALLER " + std::to_string(i % 5000);
+      r.callDate = tal::HistoryRecord::CallDateField(today - static_cast<int>(i % 365));
+      r.callTime = tal::HistoryRecord::CallTimeField(static_cast<int>(i * 37 % 86400));
+      r.node = tal::HistoryRecord::NodeField(static_cast<int>(i % 8) + 1);
+      r.dropped = tal::HistoryRecord::DroppedField(i % 4 == 0);
+      r.dropCount = tal::HistoryRecord::DropCountField(static_cast<int>(i % 99));
+      r.profile = "NORMAL";
+      std::int32_t number = 0;
+      tal::RecordWrite(table, number, r.Compose());
+    }
     tal::TableClose(table, tal::kCloseStrict);
   }
 
@@ -172,6 +202,24 @@ void BM_DropUpdate(benchmark::State& state) {
     if (tal::UpdateDropRecord(run) != tal::StepEnd::kGoOn) state.SkipWithError("drop update failed");
   }
 }
+
+void BM_HeadlessDropHistory(benchmark::State& state) {
+  const Board& b = TheBoards().For(0, state.range(0));
+  SetNetworkMode(b, state.range(1) != 0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    tal::simbbs::SimulateCall(b.wc, 1, kCaller);
+    state.ResumeTiming();
+    if (RunMonitorOnNode1(b) != 0) state.SkipWithError("TALLIVOS did not end with 0");
+  }
+}
+
+// Arguments: records in the call history, network mode (0 "N", 1 "Y").
+BENCHMARK(BM_HeadlessDropHistory)
+    ->ArgsProduct({{0, 1000000}, {0, 1}})
+    ->ArgNames({"history", "shared"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Arguments: callers in the drop table, network mode (0 "N", 1 "Y").
 BENCHMARK(BM_HeadlessDrop)

@@ -13,6 +13,7 @@
 #include "dos/system.h"
 #include "monitor/actions.h"
 #include "monitor/drop_update.h"
+#include "monitor/history.h"
 #include "monitor/run_log.h"
 
 namespace tal {
@@ -64,14 +65,20 @@ bool LogGrew(RunContext& run) {
   return true;
 }
 
-void OpenRunLog(RunContext& run) {
+// The run log opened at its end, for appending; false when it cannot be.
+bool OpenRunLogFile(RunContext& run) {
   std::string path = run.wildcatDir +
                      (run.combineLogs ? run.activityLogName : MonitorLogName(run.nodeText));
   if (!FileExists(path)) FileCreate(path);
   run.runLog = FileHandle(path, kAccessReadWrite, kDenyNone);
-  if (!run.runLog.IsOpen()) return;
+  if (!run.runLog.IsOpen()) return false;
   const int handle = run.runLog.handle();
   FileSeek(handle, FileLength(handle));
+  return true;
+}
+
+void OpenRunLog(RunContext& run) {
+  if (!OpenRunLogFile(run)) return;
   std::string date = DateText();
   WriteLog(run, LogRuleLine());
   WriteLog(run, ActivateLine(TimeText(), LogDatePrefix(date, run.combineLogs),
@@ -102,6 +109,11 @@ StepEnd LookUpUser(RunContext& run) {
 }
 
 }  // namespace
+
+void OpenRunLogForNote(RunContext& run) {
+  if (!OpenRunLogFile(run)) return;
+  WriteLog(run, LogRuleLine());
+}
 
 void WriteLog(RunContext& run, const std::string& line) {
   if (!run.runLog.IsOpen()) return;
@@ -213,8 +225,10 @@ StepEnd RunSteps(RunContext& run) {
 
   StepEnd end = LookUpUser(run);
   if (end != StepEnd::kGoOn) return end;
+  run.callerProfile = TrimBlanks(run.user.Get(kFieldProfile));
   end = UpdateDropRecord(run);
   if (end != StepEnd::kGoOn) return end;
+  run.counted = true;
   return ApplyActions(run);
 }
 
@@ -229,7 +243,11 @@ int MonitorMain() {
     StatusWindow window(options);
     RunContext run(window);
     window.Open();
-    finish_run(run, RunSteps(run));
+    const StepEnd outcome = RunSteps(run);
+    RecordCall(run, run.counted                     ? CallEnd::kDropCounted
+                    : outcome == StepEnd::kNoDrop   ? CallEnd::kNormalLogOff
+                                                    : CallEnd::kNone);
+    finish_run(run, outcome);
   }
   // After the terminal is given back, so that the lines stay on the screen.
   WriteUtilityStartNotes(stderr);

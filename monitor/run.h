@@ -64,6 +64,10 @@ struct RunContext {
   UserFields user;
   bool userChanged = false;
   DropResult drop;
+  // The caller's security profile as the look-up found it.
+  std::string callerProfile;
+  // The drop was counted in DROPUSER.DBF.
+  bool counted = false;
   // What the actions did (or, in trial mode, would have done), one word
   // each: DELETE, DISABLE, MOVE>profile, NOTICE, MESSAGE, NOTCONFIGURED.
   std::vector<std::string> actionsTaken;
@@ -80,6 +84,10 @@ struct RunContext {
 // Appends one line (CR LF added) to the run log when it is open; results
 // are not examined.
 void WriteLog(RunContext& run, const std::string& line);
+
+// Opens the run log for a line after a call in which no drop was handled
+// (nothing else is written to it then); see OpenRunLog in run.cpp.
+void OpenRunLogForNote(RunContext& run);
 
 // fail_run and finish_run are the run's two ending steps.
 //

@@ -96,6 +96,13 @@ int RunStats(std::span<const char* const> args, const StatsRun& run, std::FILE* 
     case Parsed::kVersion:
       return Write(out, VersionText(kName)) ? kExitReport : kExitCannotWrite;
     case Parsed::kWrong:
+      // An option of no program's, as the other programs answer it: the
+      // usage follows. A value that does not parse names only itself.
+      if (problem.starts_with("unknown option")) {
+        Message(err, problem);
+        Write(err, UsageText(StatsUsage(), run.programDir));
+        return kExitUsage;
+      }
       Message(err, problem + " (TALSTATS --help shows the options)");
       return kExitUsage;
     case Parsed::kRun:

@@ -563,7 +563,8 @@ TEST_F(StatsProgram, WrongInputGivesOneLineAndAStatus) {
       {Setup::kSimulated,
        {"--verbose"},
        2,
-       "TALSTATS: unknown option '--verbose' (TALSTATS --help shows the options)"},
+       // The usage follows, as for every program (usage_test).
+       "TALSTATS: unknown option '--verbose'\nUsage: TALSTATS"},
       {Setup::kSimulated,
        {"--from", "2025-03-01", "--html", unwritable},
        4,
@@ -614,7 +615,11 @@ TEST_F(StatsProgram, WrongInputGivesOneLineAndAStatus) {
     }
     const testkit::RunResult r = Talstats(c.args);
     EXPECT_EQ(r.exitCode, c.status) << r.out;
-    EXPECT_EQ(r.err, c.err + "\n");
+    if (c.err.find("\nUsage: ") != std::string::npos) {
+      EXPECT_TRUE(r.err.starts_with(c.err)) << r.err;
+    } else {
+      EXPECT_EQ(r.err, c.err + "\n");
+    }
     EXPECT_EQ(r.out.empty(), !c.reports) << r.out;
     EXPECT_EQ(r.out.find("Passed over: 3 damaged records") != std::string::npos, c.reports);
   }

@@ -28,7 +28,7 @@ struct Program {
 // dosrun's own failures are 125-127, never a status its DOS program could give.
 const std::vector<Program> kPrograms = {
     {"TALLIVOS", "8", 2}, {"TALBOARD", "1", 2}, {"TALSETUP", "1", 2},
-    {"talview", "1", 2},  {"dosrun", "1", 125},
+    {"talview", "1", 2},  {"dosrun", "1", 125}, {"TALSTATS", "1", 2},
 };
 
 const Program& Find(const std::string& name) {
