@@ -35,13 +35,14 @@ DbFile::~DbFile() {
 }
 
 DbFile::DbFile(DbFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), writable_(other.writable_) {}
+    : fd_(std::exchange(other.fd_, -1)), writable_(other.writable_), shared_(other.shared_) {}
 
 DbFile& DbFile::operator=(DbFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     writable_ = other.writable_;
+    shared_ = other.shared_;
   }
   return *this;
 }
@@ -123,8 +124,20 @@ int DbFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t size) 
 }
 
 int DbFile::Size(std::uint64_t& size) const {
+  if (fd_ < 0) return kDbReadError;
+  if (shared_) {
+    // A network file system's client keeps a file's attributes for a while
+    // (MooseFS's mfsmount a second): the size another machine's process
+    // has just grown the file to must be asked of the server.
+    struct statx sx {};
+    if (::statx(fd_, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &sx) == 0 &&
+        (sx.stx_mask & STATX_SIZE) != 0) {
+      size = sx.stx_size;
+      return kDbOk;
+    }
+  }
   struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return kDbReadError;
+  if (::fstat(fd_, &st) != 0) return kDbReadError;
   size = static_cast<std::uint64_t>(st.st_size);
   return kDbOk;
 }
@@ -156,6 +169,15 @@ int DbFile::Lock(bool exclusive) {
     }
     return kDbLockFailed;
   }
+  // Holding the lock must mean seeing the other holders' last writes. On a
+  // network file system the pages this machine read before may be older
+  // than what another machine wrote under its lock since: the client
+  // checks them against the server only now and then. Dropping the file's
+  // cached pages makes every read after the lock come from the server
+  // (from a local disk, from the page cache again at once). Only the shared
+  // mode locks, so only it pays for this.
+  shared_ = true;
+  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
   return kDbOk;
 }
 

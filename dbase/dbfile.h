@@ -49,13 +49,18 @@ class DbFile {
   std::uint64_t Identity() const;
 
   // Whole-file advisory lock: shared (read) or exclusive (write); waits.
-  // kDbCannotLock when the file system does not support locks.
+  // kDbCannotLock when the file system does not support locks. Once it has
+  // the lock, the file's pages cached on this machine are dropped, and from
+  // the first lock on Size asks the file system's server: on a network file
+  // system, what another machine wrote under its lock is what the holder
+  // reads.
   int Lock(bool exclusive);
   void Unlock();
 
  private:
   int fd_ = -1;
   bool writable_ = false;
+  bool shared_ = false;  // locked at least once: the file is shared
 };
 
 }  // namespace tal

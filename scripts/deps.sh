@@ -13,6 +13,7 @@ packages=(
   systemd logrotate                                    # checks of dist/: systemd-analyze verify, logrotate
   man-db                                               # man -l on the manual pages (docs/man), with groff-base
   chromium                                             # TALSTATS's HTML page shown headless (stats_program_test)
+  moosefs-master moosefs-chunkserver moosefs-client    # the two-machine test cluster (scripts/cluster.sh)
 )
 
 missing=()

@@ -25,3 +25,10 @@ CXX=clang++ bash scripts/build.sh build/asan -DTAL_WERROR=ON -DTAL_SANITIZE=ON -
 echo "== clang++ sanitizer tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan -j "$jobs" --timeout 900 "${retry[@]}"
+
+# Nodes on two machines: a MooseFS volume mounted by two simulated machines
+# (scripts/cluster.sh), the g++ build's cluster_test run there in both of the
+# client's cache modes. Where FUSE or network namespaces are missing, the
+# step says so and is skipped.
+echo "== cluster tests"
+bash scripts/cluster.sh test build/gcc
