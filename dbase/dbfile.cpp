@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +16,30 @@ namespace tal {
 namespace {
 
 std::atomic<bool> gFailWrites{false};
+
+// Whether fd's file lies on a file system of this machine's own disks or
+// memory, where every process sees the same pages: the kernel's page cache
+// is the file. Any other (a network file system, FUSE, one not known here)
+// is treated as shared between machines.
+bool OnLocalFileSystem(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:      // ext2, ext3, ext4
+    case 0x58465342UL:  // xfs
+    case 0x9123683EUL:  // btrfs
+    case 0x01021994UL:  // tmpfs
+    case 0x858458F6UL:  // ramfs
+    case 0x794C7630UL:  // overlayfs
+    case 0xF2F52010UL:  // f2fs
+    case 0x3153464AUL:  // jfs
+    case 0x52654973UL:  // reiserfs
+    case 0x2FC12FC1UL:  // zfs
+      return true;
+    default:
+      return false;
+  }
+}
 
 int OpenStatus(int error) {
   switch (error) {
@@ -35,7 +60,10 @@ DbFile::~DbFile() {
 }
 
 DbFile::DbFile(DbFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), writable_(other.writable_), shared_(other.shared_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      writable_(other.writable_),
+      shared_(other.shared_),
+      remote_(other.remote_) {}
 
 DbFile& DbFile::operator=(DbFile&& other) noexcept {
   if (this != &other) {
@@ -43,6 +71,7 @@ DbFile& DbFile::operator=(DbFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     writable_ = other.writable_;
     shared_ = other.shared_;
+    remote_ = other.remote_;
   }
   return *this;
 }
@@ -125,7 +154,7 @@ int DbFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t size) 
 
 int DbFile::Size(std::uint64_t& size) const {
   if (fd_ < 0) return kDbReadError;
-  if (shared_) {
+  if (shared_ && remote_) {
     // A network file system's client keeps a file's attributes for a while
     // (MooseFS's mfsmount a second): the size another machine's process
     // has just grown the file to must be asked of the server.
@@ -173,11 +202,12 @@ int DbFile::Lock(bool exclusive) {
   // network file system the pages this machine read before may be older
   // than what another machine wrote under its lock since: the client
   // checks them against the server only now and then. Dropping the file's
-  // cached pages makes every read after the lock come from the server
-  // (from a local disk, from the page cache again at once). Only the shared
-  // mode locks, so only it pays for this.
+  // cached pages makes every read after the lock come from the server.
+  // Only the shared mode locks, and a local disk, whose page cache every
+  // process shares, needs none of it.
+  if (!shared_) remote_ = !OnLocalFileSystem(fd_);
   shared_ = true;
-  ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+  if (remote_) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
   return kDbOk;
 }
 

@@ -49,11 +49,11 @@ class DbFile {
   std::uint64_t Identity() const;
 
   // Whole-file advisory lock: shared (read) or exclusive (write); waits.
-  // kDbCannotLock when the file system does not support locks. Once it has
-  // the lock, the file's pages cached on this machine are dropped, and from
-  // the first lock on Size asks the file system's server: on a network file
-  // system, what another machine wrote under its lock is what the holder
-  // reads.
+  // kDbCannotLock when the file system does not support locks. On a file
+  // system that is not one of this machine's own (a network file system,
+  // FUSE), once it has the lock the file's pages cached on this machine are
+  // dropped, and from the first lock on Size asks the file system's server:
+  // what another machine wrote under its lock is what the holder reads.
   int Lock(bool exclusive);
   void Unlock();
 
@@ -61,6 +61,7 @@ class DbFile {
   int fd_ = -1;
   bool writable_ = false;
   bool shared_ = false;  // locked at least once: the file is shared
+  bool remote_ = false;  // and not on a local file system (found at the first lock)
 };
 
 }  // namespace tal
