@@ -95,6 +95,11 @@ say "The bulletin ${wildcat#"$root"/}BULLET/BULL1.BBS, as callers see it"
 pause "view it with talview"
 "${progdir}talview" "${wildcat}BULLET/BULL1.BBS"
 
+say "TALSTATS: the calls of today from the call history (DROPHIST.DBF)"
+"${progdir}TALSTATS" --days 1 | sed 's/^/   /' || true
+"${progdir}TALSTATS" --days 1 --html "${demo}/drops.html" >/dev/null || true
+echo "   The same as a web page: ${demo#"$root"/}/drops.html"
+
 say "Where everything is"
 w=${wildcat#"$root"/}
 p=${progdir#"$root"/}
@@ -108,6 +113,7 @@ cat <<TXT
     programs                    $(cd "$progdir" && for f in *; do [ -f "$f" ] && [ -x "$f" ] && printf '%s ' "$f"; done)
     configuration               TALLIVOS.CFG (scrambled, docs/configuration.md)
     drop table and indexes      DROPUSER.DBF, DROPUSER.NDX, DRPCOUNT.NDX
+    call history                DROPHIST.DBF (TALSTATS reports on it)
     profiles and their actions  TALLIVOS.DBF, TALLIVOS.NDX
     notice texts                WARNING.HDR, DROP1.CMT ... DROP3.CMT, LOGOFF.IMP
   Build                         ${build#"$root"/}
