@@ -27,7 +27,17 @@ int ChildOf(int shell) {
   return children.empty() ? 0 : std::stoi(children);
 }
 
-using SetupEnd = InstalledSetup;
+class SetupEnd : public InstalledSetup {
+ protected:
+  // From the main menu: MODIFY HEADER, a header named name typed.
+  static void OpenHeader(tmuxkit::Terminal& t, const std::string& name) {
+    ASSERT_TRUE(Wait(t, "Tallivos Options"));
+    t.SendKeys({"Down", "Down", "Down", "Enter"});
+    ASSERT_TRUE(Wait(t, "Filename:"));
+    t.SendText(name);
+    t.SendKeys({"Enter"});
+  }
+};
 
 TEST_F(SetupEnd, AHangUpOrSigtermWhileWaitingEndsCleanly) {
   const struct {
@@ -64,11 +74,7 @@ TEST_F(SetupEnd, UnsavedTextIsKeptBesideTheFileAndOfferedBack) {
   {
     tmuxkit::Terminal t(Command());
     ASSERT_TRUE(t.ok());
-    ASSERT_TRUE(Wait(t, "Tallivos Options"));
-    t.SendKeys({"Down", "Down", "Down", "Enter"});
-    ASSERT_TRUE(Wait(t, "Filename:"));
-    t.SendText("HELLO");
-    t.SendKeys({"Enter"});
+    OpenHeader(t, "HELLO");
     ASSERT_TRUE(Wait(t, "<< HELLO.HDR >>"));
     t.SendText("Kept through a hang-up");
     ASSERT_TRUE(Wait(t, "Kept through a hang-up"));
@@ -82,11 +88,7 @@ TEST_F(SetupEnd, UnsavedTextIsKeptBesideTheFileAndOfferedBack) {
   {
     tmuxkit::Terminal t(Command());
     ASSERT_TRUE(t.ok());
-    ASSERT_TRUE(Wait(t, "Tallivos Options"));
-    t.SendKeys({"Down", "Down", "Down", "Enter"});
-    ASSERT_TRUE(Wait(t, "Filename:"));
-    t.SendText("HELLO");
-    t.SendKeys({"Enter"});
+    OpenHeader(t, "HELLO");
     ASSERT_TRUE(Wait(t, "HELLO.HDR.RCV holds text of"));
     t.SendKeys({"y"});
     ASSERT_TRUE(Wait(t, "Kept through a hang-up"));
@@ -108,11 +110,7 @@ TEST_F(SetupEnd, UnsavedTextIsKeptBesideTheFileAndOfferedBack) {
   {
     tmuxkit::Terminal t(Command());
     ASSERT_TRUE(t.ok());
-    ASSERT_TRUE(Wait(t, "Tallivos Options"));
-    t.SendKeys({"Down", "Down", "Down", "Enter"});
-    ASSERT_TRUE(Wait(t, "Filename:"));
-    t.SendText("HELLO");
-    t.SendKeys({"Enter"});
+    OpenHeader(t, "HELLO");
     ASSERT_TRUE(Wait(t, "HELLO.HDR.RCV holds text of"));
     t.SendKeys({"n"});
     ASSERT_TRUE(Wait(t, "Kept through a hang-up"));
