@@ -370,6 +370,16 @@ case "$cmd" in
         "$0" run "$mode" "$build/bin/cluster_test" || failed+=("$mode")
       fi
     done
+    # The teardown must leave nothing behind: no namespace, no mount of the
+    # volume, no daemon of the cluster.
+    left=$( { ip netns list | grep -E "^($NS_SRV|$NS_CLI)( |\$)";
+              grep " $BOARD " /proc/mounts;
+              pgrep -a -f "$ROOT/work/mfs" ; } 2>/dev/null || true)
+    if [ -n "$left" ]; then
+      echo "== cluster tests: the teardown left these behind:"
+      echo "$left"
+      failed+=("teardown")
+    fi
     if ((${#failed[@]})); then
       echo "== cluster tests failed in cache mode(s): ${failed[*]}"
       exit 1
