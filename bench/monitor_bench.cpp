@@ -13,6 +13,7 @@
 //                    (the target: at most 1.1 times)
 //
 //   monitor_bench
+//   TAL_BENCH_DIR=<folder> monitor_bench   the boards in that folder
 // Figures: docs/performance-monitor.md.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -72,8 +74,12 @@ class Boards {
     auto it = boards_.find(key);
     if (it != boards_.end()) return it->second;
     if (root_.empty()) {
-      char pattern[] = "/tmp/tallivos-bench-XXXXXX";
-      root_ = mkdtemp(pattern);
+      // TAL_BENCH_DIR puts the boards on another file system (the
+      // two-machine volume of scripts/cluster.sh), for the same drop there
+      // and on the local disk side by side.
+      const char* where = std::getenv("TAL_BENCH_DIR");
+      std::string pattern = std::string(where != nullptr ? where : "/tmp") + "/tallivos-bench-XXXXXX";
+      root_ = mkdtemp(pattern.data());
     }
     Board b;
     std::string base =

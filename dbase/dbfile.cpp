@@ -63,7 +63,8 @@ DbFile::DbFile(DbFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       writable_(other.writable_),
       shared_(other.shared_),
-      remote_(other.remote_) {}
+      remote_(other.remote_),
+      written_(other.written_) {}
 
 DbFile& DbFile::operator=(DbFile&& other) noexcept {
   if (this != &other) {
@@ -72,6 +73,7 @@ DbFile& DbFile::operator=(DbFile&& other) noexcept {
     writable_ = other.writable_;
     shared_ = other.shared_;
     remote_ = other.remote_;
+    written_ = other.written_;
   }
   return *this;
 }
@@ -138,6 +140,7 @@ long long DbFile::ReadSome(std::uint64_t offset, void* buffer, std::size_t size)
 
 int DbFile::WriteAt(std::uint64_t offset, const void* buffer, std::size_t size) {
   if (fd_ < 0 || !writable_ || gFailWrites) return kDbWriteError;
+  written_ = true;
   const auto* in = static_cast<const char*>(buffer);
   std::size_t done = 0;
   while (done < size) {
@@ -173,6 +176,7 @@ int DbFile::Size(std::uint64_t& size) const {
 
 int DbFile::Truncate(std::uint64_t size) {
   if (fd_ < 0 || !writable_ || gFailWrites) return kDbWriteError;
+  written_ = true;
   return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? kDbOk : kDbWriteError;
 }
 
@@ -207,12 +211,18 @@ int DbFile::Lock(bool exclusive) {
   // process shares, needs none of it.
   if (!shared_) remote_ = !OnLocalFileSystem(fd_);
   shared_ = true;
+  written_ = false;
   if (remote_) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
   return kDbOk;
 }
 
 void DbFile::Unlock() {
   if (fd_ < 0) return;
+  // On a network file system what was written under the lock may still wait
+  // in this machine's cache (the client writes back when it likes): it must
+  // reach the server before another machine can take the lock and read.
+  if (remote_ && written_) ::fdatasync(fd_);
+  written_ = false;
   struct flock fl {};
   fl.l_type = F_UNLCK;
   fl.l_whence = SEEK_SET;

@@ -52,8 +52,10 @@ class DbFile {
   // kDbCannotLock when the file system does not support locks. On a file
   // system that is not one of this machine's own (a network file system,
   // FUSE), once it has the lock the file's pages cached on this machine are
-  // dropped, and from the first lock on Size asks the file system's server:
-  // what another machine wrote under its lock is what the holder reads.
+  // dropped, and from the first lock on Size asks the file system's server;
+  // Unlock first writes what was written under the lock through to the
+  // server: what another machine wrote under its lock is what the holder
+  // reads.
   int Lock(bool exclusive);
   void Unlock();
 
@@ -62,6 +64,7 @@ class DbFile {
   bool writable_ = false;
   bool shared_ = false;  // locked at least once: the file is shared
   bool remote_ = false;  // and not on a local file system (found at the first lock)
+  bool written_ = false; // written since the lock was taken
 };
 
 }  // namespace tal

@@ -8,8 +8,9 @@ program directory on the network file system):
 
 Each run adds 1 to a counter in FSCHECK.DAT that many times, each time under
 the same kind of lock the nodes take on their tables: a whole-file POSIX
-byte-range lock, the count read after the lock is taken and written back
-before it is released. When both runs have ended, the one that ends last
+byte-range lock, the count read after the lock is taken (this machine's
+cached pages of the file dropped first) and written back, and through to the
+server, before it is released. When both runs have ended, the one that ends last
 prints the counter: it must be twice the number given (or, in general, the
 sum of all runs since the file was made). A smaller number means that the
 file system lost changes made under its locks: Tallivos's network mode is not
@@ -40,6 +41,8 @@ def read_numbers(fd):
 
 def write_numbers(fd, count, ended):
     os.pwrite(fd, b"%010d\n%010d\n" % (count, ended), 0)
+    # On to the server before the lock goes, as the nodes do.
+    os.fdatasync(fd)
 
 
 def main():

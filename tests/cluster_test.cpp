@@ -998,7 +998,7 @@ TEST_F(VolumeTest, ChangesFromBothMachinesThroughTheTableLayer) {
 // dist/fscheck.py on both machines at once, on the program directory. The
 // run that ends last counts every round of both.
 TEST_F(ClusterTest, TheGuidesCheckCountsEveryRoundOfBothMachines) {
-  constexpr int kRounds = 500;
+  constexpr int kRounds = 2000;  // as the guide runs it: long enough for both to overlap
   const std::string script = prog_ + "dist/fscheck.py";
   ASSERT_TRUE(testkit::Exists(script));
   const std::vector<std::string> argv = {"/usr/bin/python3", script, prog_, std::to_string(kRounds)};
