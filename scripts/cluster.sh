@@ -374,7 +374,7 @@ case "$cmd" in
     # volume, no daemon of the cluster.
     left=$( { ip netns list | grep -E "^($NS_SRV|$NS_CLI)( |\$)";
               grep " $BOARD " /proc/mounts;
-              pgrep -a -f "$ROOT/work/mfs" ; } 2>/dev/null || true)
+              pgrep -a -f "$ROOT/" ; } 2>/dev/null || true)
     if [ -n "$left" ]; then
       echo "== cluster tests: the teardown left these behind:"
       echo "$left"
