@@ -26,6 +26,7 @@
 #include "dbase/dbase.h"
 #include "dos/dates.h"
 #include "dos/strings.h"
+#include "tests/drop_table_fixture.h"
 #include "tests/testkit/testkit.h"
 #include "tests/tmuxkit/tmux.h"
 #include "tools/demo/demo_board.h"
@@ -150,22 +151,10 @@ class SetupKill : public ::testing::TestWithParam<bool> {
     config.networkMode = GetParam() ? "Y" : "N";
     ASSERT_TRUE(WriteConfig(program, config));
     // Three callers with their keys, in the order the monitor adds them.
-    Table table;
-    Index names, counts;
-    ASSERT_EQ(TableOpen(table, program + "DROPUSER.DBF", kOpenSingle), kDbOk);
-    ASSERT_EQ(IndexOpen(names, program + "DROPUSER.NDX", kOpenSingle), kDbOk);
-    ASSERT_EQ(IndexOpen(counts, program + "DRPCOUNT.NDX", kOpenSingle), kDbOk);
     for (const char* name : {"ZELDA NORTH", "ADAM BAKER", "MIRA COLE"}) {
-      const DropRecord r{kLiveFlag, DropRecord::NameKeyOf(name),
-                         DropRecord::LastDropField(DateToNum(DateText())), "04"};
-      std::int32_t n = 0;
-      ASSERT_EQ(RecordWrite(table, n, r.Compose()), kDbOk);
-      ASSERT_EQ(IndexAddKey(names, r.NameKey(), n), kDbOk);
-      ASSERT_EQ(IndexAddKey(counts, r.CountKey(), n), kDbOk);
+      droptest::AddDropRecord(program, DropRecord{kLiveFlag, DropRecord::NameKeyOf(name),
+                         DropRecord::LastDropField(DateToNum(DateText())), "04"}.Compose());
     }
-    ASSERT_EQ(IndexClose(names), kDbOk);
-    ASSERT_EQ(IndexClose(counts), kDbOk);
-    ASSERT_EQ(TableClose(table, kCloseStrict), kDbOk);
     ASSERT_TRUE(ReadProfileNames(wildcat, profiles));
     ASSERT_GE(profiles.size(), 2u);
   }

@@ -28,6 +28,7 @@
 #include "setup/app.h"
 #include "setup/program.h"
 #include "tests/console_fixture.h"
+#include "tests/drop_table_fixture.h"
 #include "tests/testkit/testkit.h"
 #include "tools/demo/demo_board.h"
 #include "tools/simbbs/simbbs.h"
@@ -90,23 +91,11 @@ class SetupWaits : public testing::ConsoleTest {
   }
 
   void SeedCallers() {
-    Table table;
-    Index names, counts;
-    ASSERT_EQ(TableOpen(table, program + "DROPUSER.DBF", kOpenSingle), kDbOk);
-    ASSERT_EQ(IndexOpen(names, program + "DROPUSER.NDX", kOpenSingle), kDbOk);
-    ASSERT_EQ(IndexOpen(counts, program + "DRPCOUNT.NDX", kOpenSingle), kDbOk);
-    const long today = DateToNum(DateText());
     for (const char* name : {"ADAM BAKER", "MIRA COLE", "ZELDA NORTH"}) {
-      const DropRecord r{kLiveFlag, DropRecord::NameKeyOf(name), DropRecord::LastDropField(today),
-                         "03"};
-      std::int32_t n = 0;
-      ASSERT_EQ(RecordWrite(table, n, r.Compose()), kDbOk);
-      ASSERT_EQ(IndexAddKey(names, r.NameKey(), n), kDbOk);
-      ASSERT_EQ(IndexAddKey(counts, r.CountKey(), n), kDbOk);
+      const DropRecord r{kLiveFlag, DropRecord::NameKeyOf(name),
+                         DropRecord::LastDropField(DateToNum(DateText())), "03"};
+      droptest::AddDropRecord(program, r.Compose());
     }
-    ASSERT_EQ(IndexClose(names), kDbOk);
-    ASSERT_EQ(IndexClose(counts), kDbOk);
-    ASSERT_EQ(TableClose(table, kCloseStrict), kDbOk);
   }
 
   // Whether the drop table's name index holds the caller.
